@@ -1,0 +1,16 @@
+#pragma once
+// Buffer blocks for the stand-in's own modules (camera frames, graphics buffers).
+
+#include "mpi_types.h"
+
+#include <stddef.h>
+
+// A new zero-filled block of `size` bytes backed by a memfd, or null when the
+// descriptor or the mapping cannot be made.
+MB_BLK mb_block_create(size_t size);
+
+// Releases a block and its descriptor; RK_ERR_MB_UNEXIST for an unknown handle.
+RK_S32 mb_block_release(MB_BLK blk);
+
+// Releases every block still alive (framework shutdown).
+void mb_block_release_all();
