@@ -1,0 +1,10 @@
+#pragma once
+// Test interface of the 2D engine stand-in. Faults are armed through fault_inject.h
+// with the operation's name ("importbuffer_fd", "imrotate_t", "imblend_t",
+// "releasebuffer_handle"); an armed import fails with handle 0, the others return the
+// armed code as their status.
+
+#include <stddef.h>
+
+// Handles imported and not yet released.
+size_t rga_test_handle_count(void);

@@ -1,0 +1,84 @@
+#include "rga_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+TestBuffer::TestBuffer(size_t size) : size_(size)
+{
+    fd_ = memfd_create("rga-test", MFD_CLOEXEC);
+    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        std::abort();
+    void *addr = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (addr == MAP_FAILED)
+        std::abort();
+    bytes_ = static_cast<uint8_t *>(addr);
+}
+
+TestBuffer::~TestBuffer()
+{
+    if (handle_ != 0)
+        releasebuffer_handle(handle_);
+    munmap(bytes_, size_);
+    close(fd_);
+}
+
+rga_buffer_t TestBuffer::image(int width, int height, int format)
+{
+    if (handle_ == 0) {
+        im_handle_param_t param{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                static_cast<uint32_t>(format)};
+        handle_ = importbuffer_fd(fd_, &param);
+        EXPECT_GT(handle_, 0);
+    }
+    return wrapbuffer_handle_t(handle_, width, height, width, height, format);
+}
+
+Nv12Picture::Nv12Picture(int w, int h)
+    : width(w), height(h), buffer(static_cast<size_t>(w) * h * 3 / 2)
+{
+}
+
+void Nv12Picture::fill(uint8_t luma, uint8_t cb, uint8_t cr)
+{
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            y(x, row) = luma;
+            u(x, row) = cb;
+            v(x, row) = cr;
+        }
+}
+
+BgraPicture::BgraPicture(int w, int h) : width(w), height(h), buffer(static_cast<size_t>(w) * h * 4)
+{
+}
+
+void BgraPicture::fill(Bgra colour)
+{
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            at(x, row) = colour;
+}
+
+static uint8_t clamp_level(double value)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+}
+
+Bgra yuv_to_bgra(int luma, int cb, int cr)
+{
+    double y = 1.164 * (luma - 16);
+    return Bgra{clamp_level(y + 2.018 * (cb - 128)),
+                clamp_level(y - 0.813 * (cr - 128) - 0.391 * (cb - 128)),
+                clamp_level(y + 1.596 * (cr - 128)), 255};
+}
+
+int bgra_distance(Bgra a, Bgra b)
+{
+    return std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r),
+                     std::abs(a.a - b.a)});
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Pictures in shared-memory buffers for the 2D engine's tests.
+
+#include "rga_im2d.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A memfd buffer mapped into the test, imported into the engine on demand.
+class TestBuffer {
+public:
+    explicit TestBuffer(size_t size);
+    ~TestBuffer();
+    TestBuffer(const TestBuffer &) = delete;
+    TestBuffer &operator=(const TestBuffer &) = delete;
+
+    int fd() const { return fd_; }
+    uint8_t *bytes() const { return bytes_; }
+    size_t size() const { return size_; }
+
+    // Imports the buffer for a width x height picture of `format` (handle kept and
+    // released by the destructor) and returns the image record.
+    rga_buffer_t image(int width, int height, int format);
+
+private:
+    int fd_ = -1;
+    uint8_t *bytes_ = nullptr;
+    size_t size_ = 0;
+    rga_buffer_handle_t handle_ = 0;
+};
+
+struct Bgra {
+    uint8_t b, g, r, a;
+};
+
+// An NV12 picture width x height in a fresh buffer.
+struct Nv12Picture {
+    Nv12Picture(int width, int height);
+    uint8_t &y(int x, int row) { return buffer.bytes()[row * width + x]; }
+    uint8_t &u(int x, int row) { return buffer.bytes()[width * height + (row / 2) * width + (x / 2) * 2]; }
+    uint8_t &v(int x, int row) { return (&u(x, row))[1]; }
+    void fill(uint8_t luma, uint8_t cb, uint8_t cr);
+    rga_buffer_t image() { return buffer.image(width, height, RK_FORMAT_YCbCr_420_SP); }
+
+    int width, height;
+    TestBuffer buffer;
+};
+
+// A BGRA8888 picture width x height in a fresh buffer.
+struct BgraPicture {
+    BgraPicture(int width, int height);
+    Bgra &at(int x, int row) { return reinterpret_cast<Bgra *>(buffer.bytes())[row * width + x]; }
+    void fill(Bgra colour);
+    rga_buffer_t image() { return buffer.image(width, height, RK_FORMAT_BGRA_8888); }
+
+    int width, height;
+    TestBuffer buffer;
+};
+
+// BT.601 limited-range conversion of one NV12 sample, as a reference.
+Bgra yuv_to_bgra(int luma, int cb, int cr);
+
+// Largest difference between the colour channels (and alpha) of two pixels.
+int bgra_distance(Bgra a, Bgra b);

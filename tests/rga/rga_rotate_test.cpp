@@ -1,0 +1,144 @@
+#include "rga_pictures.h"
+#include "rga_testing.h"
+
+#include "fault_inject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Where the pixel at (x, y) of a w x h turned picture comes from in the source
+// (source sides sw x sh).
+using SourceOf = std::function<void(int x, int y, int sw, int sh, int *sx, int *sy)>;
+
+struct TurnCase {
+    const char *name;
+    int code;
+    bool swaps_sides;
+    SourceOf source_of;
+};
+
+const TurnCase kTurnCases[] = {
+    {"clockwise quarter", IM_HAL_TRANSFORM_ROT_90, true,
+     [](int x, int y, int, int sh, int *sx, int *sy) { *sx = y, *sy = sh - 1 - x; }},
+    {"half turn", IM_HAL_TRANSFORM_ROT_180, false,
+     [](int x, int y, int sw, int sh, int *sx, int *sy) { *sx = sw - 1 - x, *sy = sh - 1 - y; }},
+    {"anticlockwise quarter", IM_HAL_TRANSFORM_ROT_270, true,
+     [](int x, int y, int sw, int, int *sx, int *sy) { *sx = sw - 1 - y, *sy = x; }},
+};
+
+void fill_gradient(Nv12Picture &pic)
+{
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            pic.y(x, y) = static_cast<uint8_t>(x * 7 + y * 13);
+            pic.u(x, y) = static_cast<uint8_t>((x / 2) * 5 + (y / 2) * 3);
+            pic.v(x, y) = static_cast<uint8_t>((x / 2) * 11 + (y / 2));
+        }
+}
+
+class RgaRotate : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        fault_clear_all();
+        EXPECT_EQ(rga_test_handle_count(), 0u);
+    }
+};
+
+TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
+{
+    const int sides[][2] = {{64, 48}, {200, 120}};
+    for (const TurnCase &turn : kTurnCases)
+        for (const auto &side : sides) {
+            SCOPED_TRACE(::testing::Message() << turn.name << " of " << side[0] << "x" << side[1]);
+            int sw = side[0], sh = side[1];
+            int dw = turn.swaps_sides ? sh : sw, dh = turn.swaps_sides ? sw : sh;
+            Nv12Picture src(sw, sh), dst(dw, dh);
+            fill_gradient(src);
+            ASSERT_EQ(imrotate_t(src.image(), dst.image(), turn.code, 1), IM_STATUS_SUCCESS);
+            int wrong = 0;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    int sx = 0, sy = 0;
+                    turn.source_of(x, y, sw, sh, &sx, &sy);
+                    wrong += dst.y(x, y) != src.y(sx, sy);
+                    // Chroma turns on its own half-size grid.
+                    int cx = 0, cy = 0;
+                    turn.source_of(x / 2, y / 2, sw / 2, sh / 2, &cx, &cy);
+                    wrong += dst.u(x, y) != src.u(cx * 2, cy * 2);
+                    wrong += dst.v(x, y) != src.v(cx * 2, cy * 2);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+TEST_F(RgaRotate, TurnsAndScalesWhenTheDestinationHasAnotherSize)
+{
+    // A bright block in the source's top-left quarter ends in the top-right quarter
+    // after a clockwise turn onto a destination of half the turned size.
+    Nv12Picture src(64, 48), dst(24, 32);
+    src.fill(16, 60, 200);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            src.y(x, y) = 235;
+    ASSERT_EQ(imrotate_t(src.image(), dst.image(), IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_SUCCESS);
+    EXPECT_EQ(dst.y(20, 4), 235);
+    EXPECT_EQ(dst.y(3, 4), 16);
+    EXPECT_EQ(dst.y(20, 28), 16);
+    // Flat colour stays exactly flat through the scaling.
+    EXPECT_EQ(dst.u(10, 10), 60);
+    EXPECT_EQ(dst.v(10, 10), 200);
+    EXPECT_EQ(dst.u(23, 31), 60);
+    EXPECT_EQ(dst.v(0, 0), 200);
+}
+
+TEST_F(RgaRotate, RefusesWhatItCannotDo)
+{
+    Nv12Picture src(64, 48), dst(48, 64);
+    BgraPicture bgra(48, 64);
+    rga_buffer_t good_src = src.image(), good_dst = dst.image();
+    rga_buffer_t narrow = good_src;
+    narrow.wstride = 32;
+    rga_buffer_t odd = good_src;
+    odd.width = 63;
+    rga_buffer_t too_tall = good_src;
+    too_tall.height = too_tall.hstride = 96;
+    rga_buffer_t unknown = good_src;
+    unknown.handle = 999999;
+    struct Case {
+        const char *what;
+        rga_buffer_t src, dst;
+        int code;
+        IM_STATUS expected;
+    } cases[] = {
+        {"no rotation", good_src, good_dst, 0, IM_STATUS_INVALID_PARAM},
+        {"two rotations at once", good_src, good_dst, 3, IM_STATUS_INVALID_PARAM},
+        {"a flip is no rotation", good_src, good_dst, 8, IM_STATUS_INVALID_PARAM},
+        {"BGRA destination", good_src, bgra.image(), IM_HAL_TRANSFORM_ROT_90, IM_STATUS_NOT_SUPPORTED},
+        {"stride shorter than a row", narrow, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+        {"odd NV12 width", odd, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+        {"picture beyond its buffer", too_tall, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_ILLEGAL_PARAM},
+        {"handle not imported", unknown, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+        {"no source", rga_buffer_t{}, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imrotate_t(c.src, c.dst, c.code, 1), c.expected);
+    }
+}
+
+TEST_F(RgaRotate, InjectedFaultReturnsItsCodeAndTouchesNothing)
+{
+    Nv12Picture src(64, 48), dst(48, 64);
+    src.fill(200, 100, 50);
+    fault_inject("imrotate_t", IM_STATUS_FAILED);
+    EXPECT_EQ(imrotate_t(src.image(), dst.image(), IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_FAILED);
+    EXPECT_EQ(dst.y(0, 0), 0);
+    EXPECT_EQ(imrotate_t(src.image(), dst.image(), IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_SUCCESS);
+    EXPECT_EQ(dst.y(0, 0), 200);
+}
+
+} // namespace
