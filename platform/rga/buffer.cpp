@@ -119,3 +119,10 @@ size_t rga_test_handle_count(void)
     std::lock_guard<std::mutex> lock(g_handle_mutex);
     return g_handles.size();
 }
+
+void rga_test_release_all(void)
+{
+    std::map<rga_buffer_handle_t, rga::MappingRef> released;
+    std::lock_guard<std::mutex> lock(g_handle_mutex);
+    released.swap(g_handles);
+}

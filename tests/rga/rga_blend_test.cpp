@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -20,20 +19,6 @@ protected:
 };
 
 const rga_buffer_t kNoImage{};
-
-// Straight-alpha source-over, worked out in real numbers.
-Bgra over_reference(Bgra fg, Bgra bg)
-{
-    double fa = fg.a / 255.0, ba = bg.a / 255.0;
-    double oa = fa + ba * (1 - fa);
-    if (oa == 0)
-        return {0, 0, 0, 0};
-    auto mix = [&](int f, int b) {
-        return static_cast<uint8_t>(std::lround((f * fa + b * ba * (1 - fa)) / oa));
-    };
-    return {mix(fg.b, bg.b), mix(fg.g, bg.g), mix(fg.r, bg.r),
-            static_cast<uint8_t>(std::lround(oa * 255))};
-}
 
 TEST_F(RgaBlend, SourceOverUsesStraightAlpha)
 {

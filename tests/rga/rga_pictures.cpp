@@ -82,3 +82,13 @@ int bgra_distance(Bgra a, Bgra b)
     return std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r),
                      std::abs(a.a - b.a)});
 }
+
+Bgra over_reference(Bgra fg, Bgra bg)
+{
+    double fa = fg.a / 255.0, ba = bg.a / 255.0;
+    double oa = fa + ba * (1 - fa);
+    if (oa == 0)
+        return {0, 0, 0, 0};
+    auto mix = [&](int f, int b) { return clamp_level((f * fa + b * ba * (1 - fa)) / oa); };
+    return {mix(fg.b, bg.b), mix(fg.g, bg.g), mix(fg.r, bg.r), clamp_level(oa * 255)};
+}

@@ -60,5 +60,8 @@ struct BgraPicture {
 // BT.601 limited-range conversion of one NV12 sample, as a reference.
 Bgra yuv_to_bgra(int luma, int cb, int cr);
 
+// Straight-alpha source-over of fg on bg, worked out in real numbers.
+Bgra over_reference(Bgra fg, Bgra bg);
+
 // Largest difference between the colour channels (and alpha) of two pixels.
 int bgra_distance(Bgra a, Bgra b);

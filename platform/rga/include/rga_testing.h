@@ -8,3 +8,6 @@
 
 // Handles imported and not yet released.
 size_t rga_test_handle_count(void);
+
+// Releases every handle still imported (clean-up after a test made a release fail).
+void rga_test_release_all(void);
