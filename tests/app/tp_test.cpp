@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -244,7 +245,8 @@ TEST_F(TouchReader, RelativeMotionAddsUpAndSaturates)
     send({make_event(EV_REL, REL_X, INT32_MAX), make_event(EV_REL, REL_X, INT32_MAX),
           make_event(EV_REL, REL_Y, INT32_MIN), make_event(EV_REL, REL_Y, INT32_MIN)});
     expect_point(poll_pointer(), kHor - 1, 0, LV_INDEV_STATE_RELEASED);
-    send({make_event(EV_REL, REL_X, INT32_MIN), make_event(EV_REL, REL_Y, INT32_MAX)});
+    send({make_event(EV_REL, REL_X, INT32_MIN), make_event(EV_REL, REL_X, INT32_MIN),
+          make_event(EV_REL, REL_Y, INT32_MAX), make_event(EV_REL, REL_Y, INT32_MAX)});
     expect_point(poll_pointer(), 0, kVer - 1, LV_INDEV_STATE_RELEASED);
 }
 
@@ -268,6 +270,12 @@ struct FitCase {
     int32_t x, y;              // device position
     lv_coord_t want_x, want_y; // reported point
 };
+
+// Readable in failure messages.
+[[maybe_unused]] void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << "rotation " << c.rotation << ", device (" << c.x << ", " << c.y << ")";
+}
 
 class TouchReaderFit : public TouchReader, public ::testing::WithParamInterface<FitCase> {
 protected:

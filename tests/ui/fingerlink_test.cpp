@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,13 @@ void count_click(lv_event_t *e)
 // Taps the panel through the FIFO, holding the finger down for a few input reads.
 void tap(lv_coord_t x, lv_coord_t y)
 {
+    testing::internal::CaptureStdout();
     LvglWithInputPort::sandbox->write_events(touch_down_events(x, y));
     run_ui_for(100);
     LvglWithInputPort::sandbox->write_events(touch_up_events());
     run_ui_for(100);
+    // The reader's key lines, once for the press and once for the release.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tp_read 1\ntp_read 2\ntp_read 1\ntp_read 2\n");
 }
 
 TEST(InputPort, TapThroughTheTouchDeviceClicksTheButtonUnderIt)
@@ -132,6 +136,12 @@ struct StackCase {
     char active;         // default (and keypad) group afterwards; '-' for none
     std::string deleted; // groups that are gone afterwards
 };
+
+// Readable in failure messages.
+[[maybe_unused]] void PrintTo(const StackCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
 
 class GroupStack : public ::testing::TestWithParam<std::tuple<StackCase, bool>> {
 protected:
