@@ -64,6 +64,7 @@ std::shared_ptr<ViCapture> ViCapture::start(int sensor, const VI_CHN_ATTR_S &att
     capture->y4m_ = sensor_y4m_open(sensor);
     if (!capture->y4m_)
         capture->picture_ = sensor_pattern_get(sensor, capture->width_, capture->height_);
+    ++g_running_captures; // counted from here, so the count is exact once enable returns
     capture->thread_ = std::thread(&ViCapture::run, capture.get());
     return capture;
 }
@@ -110,7 +111,6 @@ int mpi_test_vi_captures_running(void)
 
 void ViCapture::run()
 {
-    ++g_running_captures;
     run_frames();
     --g_running_captures;
 }
