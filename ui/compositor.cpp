@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int kOutputIndex = 1; // video-output context whose layer gives the screen size
 
@@ -20,10 +21,10 @@ constexpr int kOutputIndex = 1; // video-output context whose layer gives the sc
 int rot_disp;
 int lcd_w;
 int lcd_h;
-uint8_t *ui_buff;     // CPU address of the UI buffer, null when there is none
-int ui_buff_fd = -1;  // its DMA-buf descriptor
-int ui_buff_size;     // its size in bytes; 0: no buffer
-lv_color_t *buf_1;    // LVGL's draw buffer
+uint8_t *ui_buff;    // CPU address of the UI buffer, null when there is none
+int ui_buff_fd = -1; // its DMA-buf descriptor
+int ui_buff_size;    // its size in bytes; 0: no buffer
+lv_color_t *buf_1;   // LVGL's draw buffer
 
 // Guards the UI buffer's pixels between disp_flush (main thread) and the compositor.
 pthread_mutex_t draw_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -113,8 +114,8 @@ int disp_init(void)
 {
     rockit_get_vo_resolve(kOutputIndex, &lcd_w, &lcd_h);
     MB_BLK blk = MB_INVALID_HANDLE;
-    ui_buff_size = static_cast<int>(
-        RK_MPI_VO_CreateGraphicsFrameBuffer(lcd_w, lcd_h, RK_FMT_BGRA8888, &blk));
+    ui_buff_size =
+        static_cast<int>(RK_MPI_VO_CreateGraphicsFrameBuffer(lcd_w, lcd_h, RK_FMT_BGRA8888, &blk));
     if (ui_buff_size == 0) {
         puts("can not create graphics frame buffer");
         return -1;

@@ -12,13 +12,13 @@
 // One video window: a camera-input channel drawn beneath the UI. Callers exchange
 // whole copies; nobody holds a pointer into the table.
 typedef struct {
-    int32_t x;        // left edge on the screen, pixels
-    int32_t y;        // top edge
+    int32_t x; // left edge on the screen, pixels
+    int32_t y; // top edge
     int32_t width;
     int32_t height;
-    uint8_t enable;   // 0: the compositor ignores the window
-    int32_t vi_pipe;  // camera-input pipe (= camera id)
-    int32_t vi_chn;   // camera-input channel
+    uint8_t enable;  // 0: the compositor ignores the window
+    int32_t vi_pipe; // camera-input pipe (= camera id)
+    int32_t vi_chn;  // camera-input channel
 } video_win_t;
 
 // The window table. Each call holds the table lock for its whole body; the compositor

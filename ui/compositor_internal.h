@@ -7,11 +7,11 @@
 
 // What a compositor pass works with; fixed while the thread runs.
 typedef struct {
-    int width;                    // screen size, pixels
+    int width; // screen size, pixels
     int height;
-    int ui_fd;                    // DMA-buf descriptor of the UI buffer
-    int rotation;                 // UI rotation in degrees
-    pthread_mutex_t *draw_mutex;  // guards the UI buffer's pixels
+    int ui_fd;                   // DMA-buf descriptor of the UI buffer
+    int rotation;                // UI rotation in degrees
+    pthread_mutex_t *draw_mutex; // guards the UI buffer's pixels
 } disp_screen_t;
 
 // One composition pass. 0 to go on; otherwise the media framework's code of the

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kOutputIndex = 1; // video-output context of the display path
 constexpr int kWaitMs = 1000;   // camera frame and display waits
@@ -92,8 +93,8 @@ rga_buffer_t image_none()
 }
 
 // `line` is the caller's own, so that every blend site's message tells it apart.
-void blend_checked(const rga_buffer_t &a, const rga_buffer_t &b, const rga_buffer_t &dst,
-                   int usage, int line)
+void blend_checked(const rga_buffer_t &a, const rga_buffer_t &b, const rga_buffer_t &dst, int usage,
+                   int line)
 {
     IM_STATUS status = imblend_t(a, b, dst, usage, 1);
     if (status != IM_STATUS_SUCCESS && status != IM_STATUS_NOERROR)
@@ -123,7 +124,8 @@ void output_send(output_t *out)
 // The UI layer over what the output buffer holds. Runs with the draw lock held.
 void ui_over_output(const disp_screen_t *s, int out_fd, int line)
 {
-    rga_buffer_handle_t ui_handle = image_import(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
+    rga_buffer_handle_t ui_handle =
+        image_import(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
     rga_buffer_t ui = image_wrap(ui_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
     rga_buffer_handle_t out_handle = image_import(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
     rga_buffer_t out = image_wrap(out_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
@@ -285,7 +287,8 @@ void window_draw(const disp_screen_t *s, const video_win_t *win, int out_fd)
             image_import(cam.fd, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
         rga_buffer_handle_t out_handle =
             image_import(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-        rga_buffer_t cam_img = image_wrap(cam_handle, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
+        rga_buffer_t cam_img =
+            image_wrap(cam_handle, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
         rga_buffer_t out_img = image_wrap(out_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
         blend_checked(cam_img, image_none(), out_img, IM_ALPHA_BLEND_SRC, __LINE__);
         releasebuffer_handle(cam_handle);

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // video_win_mutex guards video_wins, video_win_num and every entry. Invariant:
 // video_win_num > 0 exactly when video_wins holds that many entries.

@@ -9,9 +9,11 @@
 
 #include <cstring>
 
-namespace rga {
+namespace rga
+{
 
-namespace {
+namespace
+{
 
 // The two layers of a blend mode. The lower one fills the row (none: the destination
 // keeps its pixels); the upper one, when there is one, is laid over it.
@@ -60,39 +62,49 @@ IM_STATUS blend_rows(const Layers &layers, const Image &dst)
     return IM_STATUS_SUCCESS;
 }
 
-IM_STATUS blend(const rga_buffer_t &a_buf, const rga_buffer_t &b_buf,
-                const rga_buffer_t &dst_buf, int mode)
+// Opens a source and brings it to the destination's size.
+IM_STATUS source_open(const rga_buffer_t &buf, const Image &dst, Scratch copy, Scratch fit,
+                      Image *out)
 {
-    Image dst, a_open, a, b_open, b;
-    IM_STATUS status = image_open(dst_buf, &dst);
-    if (status != IM_STATUS_SUCCESS)
-        return status;
-    if (dst.format != RK_FORMAT_BGRA_8888)
+    Image opened;
+    IM_STATUS status = image_open(buf, Access::Read, copy, &opened);
+    return status == IM_STATUS_SUCCESS ? image_fit(opened, dst.width, dst.height, fit, out)
+                                       : status;
+}
+
+IM_STATUS blend(const rga_buffer_t &a_buf, const rga_buffer_t &b_buf, const rga_buffer_t &dst_buf,
+                int mode)
+{
+    int blend_mode = mode & IM_ALPHA_BLEND_MASK;
+    bool has_b = !buffer_is_none(b_buf);
+    Layers probe{};
+    if (layers_for(blend_mode, nullptr, nullptr, &probe) != IM_STATUS_SUCCESS)
         return IM_STATUS_NOT_SUPPORTED;
-    status = image_open(a_buf, &a_open);
+    // Without a second source the destination's own pixels are an operand, except
+    // when the first source replaces them.
+    Access dst_access = has_b || blend_mode == IM_ALPHA_BLEND_SRC ? Access::Write : Access::Modify;
+    Image dst, a, b;
+    IM_STATUS status = image_open(dst_buf, dst_access, Scratch::ImageDst, &dst);
+    if (status == IM_STATUS_SUCCESS && dst.format != RK_FORMAT_BGRA_8888)
+        status = IM_STATUS_NOT_SUPPORTED;
     if (status == IM_STATUS_SUCCESS)
-        status = image_fit(a_open, dst.width, dst.height, Scratch::FitA, &a);
-    const Image *second = &dst;
-    if (status == IM_STATUS_SUCCESS && !buffer_is_none(b_buf)) {
-        status = image_open(b_buf, &b_open);
-        if (status == IM_STATUS_SUCCESS)
-            status = image_fit(b_open, dst.width, dst.height, Scratch::FitB, &b);
-        second = &b;
-    }
+        status = source_open(a_buf, dst, Scratch::ImageA, Scratch::FitA, &a);
+    if (status == IM_STATUS_SUCCESS && has_b)
+        status = source_open(b_buf, dst, Scratch::ImageB, Scratch::FitB, &b);
     Layers layers{};
     if (status == IM_STATUS_SUCCESS)
-        status = layers_for(mode & IM_ALPHA_BLEND_MASK, &a, second, &layers);
+        status = layers_for(blend_mode, &a, has_b ? &b : &dst, &layers);
     if (status == IM_STATUS_SUCCESS)
         status = blend_rows(layers, dst);
-    return status;
+    return status == IM_STATUS_SUCCESS ? image_commit(dst) : status;
 }
 
 } // namespace
 
 } // namespace rga
 
-extern "C" IM_STATUS imblend_t(const rga_buffer_t srcA, const rga_buffer_t srcB,
-                               rga_buffer_t dst, int mode, int sync)
+extern "C" IM_STATUS imblend_t(const rga_buffer_t srcA, const rga_buffer_t srcB, rga_buffer_t dst,
+                               int mode, int sync)
 {
     (void)sync; // every job finishes before the call returns
     long long code = 0;

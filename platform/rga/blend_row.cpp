@@ -1,14 +1,16 @@
 // The source-over kernel with straight alpha. UI layers are mostly fully transparent
-// or fully opaque, so four pixels at a time are skipped or copied whole, and only
+// or fully opaque, so groups of pixels are skipped or copied whole, and only
 // the pixels in between are mixed.
 
 #include "rga_image.h"
 
 #include <cstring>
 
-namespace rga {
+namespace rga
+{
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kAlphaOfTwo = 0xFF000000FF000000ull; // alpha bytes of two pixels
 
@@ -47,20 +49,25 @@ inline void over_pixel(const uint8_t *fg, uint8_t *out)
 
 void blend_row_over(const uint8_t *fg, uint8_t *out, int n)
 {
+    constexpr int kGroup = 8; // pixels looked at together: two cache-line halves
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    for (; i + kGroup <= n; i += kGroup) {
         const uint8_t *f = fg + static_cast<size_t>(i) * 4;
         uint8_t *o = out + static_cast<size_t>(i) * 4;
-        uint64_t lo, hi;
-        std::memcpy(&lo, f, 8);
-        std::memcpy(&hi, f + 8, 8);
-        if (((lo | hi) & kAlphaOfTwo) == 0)
+        uint64_t words[kGroup / 2];
+        std::memcpy(words, f, sizeof(words));
+        uint64_t any = 0, all = kAlphaOfTwo;
+        for (uint64_t word : words) {
+            any |= word;
+            all &= word;
+        }
+        if ((any & kAlphaOfTwo) == 0)
             continue;
-        if ((lo & hi & kAlphaOfTwo) == kAlphaOfTwo) {
-            std::memcpy(o, f, 16);
+        if ((all & kAlphaOfTwo) == kAlphaOfTwo) {
+            std::memcpy(o, f, sizeof(words));
             continue;
         }
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kGroup; ++k)
             over_pixel(f + k * 4, o + k * 4);
     }
     for (; i < n; ++i)

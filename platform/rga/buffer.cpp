@@ -1,5 +1,4 @@
-// Imported buffers: each handle owns a CPU mapping of the buffer behind the
-// descriptor it was imported from.
+// Imported buffers: the handle table.
 
 #include "rga_buffer.h"
 #include "rga_image.h"
@@ -8,24 +7,27 @@
 #include "fault_inject.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-namespace rga {
-
-Mapping::~Mapping()
+namespace rga
 {
-    munmap(addr_, size_);
+
+Buffer::~Buffer()
+{
+    close(fd_);
 }
 
-namespace {
+namespace
+{
 
-// Guards g_handles and g_last_handle; operations copy a mapping reference out and work
-// without the lock.
+// Guards g_handles and g_last_handle; operations copy a buffer reference out and
+// work without the lock.
 std::mutex g_handle_mutex;
-std::map<rga_buffer_handle_t, MappingRef> g_handles;
+std::map<rga_buffer_handle_t, BufferRef> g_handles;
 rga_buffer_handle_t g_last_handle = 0;
 
 // The next free handle; ids wrap round after INT_MAX so a long-running program never
@@ -38,24 +40,26 @@ rga_buffer_handle_t handle_next()
     return g_last_handle;
 }
 
-// Maps the whole buffer behind `fd` when it holds at least `need` bytes.
-MappingRef buffer_map(int fd, size_t need)
+// The buffer behind `fd` when it holds at least `need` bytes.
+BufferRef buffer_open(int fd, size_t need)
 {
-    struct stat st{};
+    struct stat st {
+    };
     if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0)
         return nullptr;
     size_t size = static_cast<size_t>(st.st_size);
     if (size < need)
         return nullptr;
-    void *addr = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (addr == MAP_FAILED)
+    int own_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own_fd < 0)
         return nullptr;
-    return std::make_shared<const Mapping>(static_cast<uint8_t *>(addr), size);
+    return std::make_shared<const Buffer>(own_fd, size,
+                                          mapping_cache_get(own_fd, st.st_dev, st.st_ino, size));
 }
 
 } // namespace
 
-MappingRef buffer_find(rga_buffer_handle_t handle)
+BufferRef buffer_find(rga_buffer_handle_t handle)
 {
     std::lock_guard<std::mutex> lock(g_handle_mutex);
     auto it = g_handles.find(handle);
@@ -77,12 +81,12 @@ extern "C" rga_buffer_handle_t importbuffer_fd(int fd, im_handle_param_t *param)
     size_t need = rga::format_bytes(static_cast<int>(param->format), param->width, param->height);
     if (need == 0)
         return 0;
-    rga::MappingRef mapping = rga::buffer_map(fd, need);
-    if (!mapping)
+    rga::BufferRef buffer = rga::buffer_open(fd, need);
+    if (!buffer)
         return 0;
     std::lock_guard<std::mutex> lock(g_handle_mutex);
     rga_buffer_handle_t handle = rga::handle_next();
-    g_handles.emplace(handle, std::move(mapping));
+    g_handles.emplace(handle, std::move(buffer));
     return handle;
 }
 
@@ -91,7 +95,7 @@ extern "C" IM_STATUS releasebuffer_handle(rga_buffer_handle_t handle)
     long long code = 0;
     if (fault_take("releasebuffer_handle", &code))
         return static_cast<IM_STATUS>(code);
-    rga::MappingRef last; // unmapped outside the lock when this was the last user
+    rga::BufferRef last; // let go outside the lock when this was the last user
     std::lock_guard<std::mutex> lock(g_handle_mutex);
     auto it = g_handles.find(handle);
     if (it == g_handles.end())
@@ -122,7 +126,7 @@ size_t rga_test_handle_count(void)
 
 void rga_test_release_all(void)
 {
-    std::map<rga_buffer_handle_t, rga::MappingRef> released;
+    std::map<rga_buffer_handle_t, rga::BufferRef> released;
     std::lock_guard<std::mutex> lock(g_handle_mutex);
     released.swap(g_handles);
 }

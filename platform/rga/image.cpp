@@ -6,13 +6,17 @@
 #include <libyuv/convert_argb.h>
 
 #include <array>
+#include <cerrno>
+#include <unistd.h>
 #include <cstring>
 #include <new>
 #include <vector>
 
-namespace rga {
+namespace rga
+{
 
-namespace {
+namespace
+{
 
 bool format_is_nv12(int format)
 {
@@ -41,10 +45,27 @@ IM_STATUS image_check_sizes(const rga_buffer_t &buf)
     if (buf.wstride > kMaxSide || buf.hstride > kMaxSide)
         return IM_STATUS_ILLEGAL_PARAM;
     // The engine reads chroma in whole 2x2 blocks.
-    if (format_is_nv12(buf.format) &&
-        !(is_even(buf.width) && is_even(buf.height) && is_even(buf.wstride) && is_even(buf.hstride)))
+    if (format_is_nv12(buf.format) && !(is_even(buf.width) && is_even(buf.height) &&
+                                        is_even(buf.wstride) && is_even(buf.hstride)))
         return IM_STATUS_INVALID_PARAM;
     return IM_STATUS_SUCCESS;
+}
+
+// Moves `bytes` bytes between the start of the buffer behind `fd` and `mem`, with
+// pread or pwrite, to the end.
+template <typename Transfer, typename Pointer>
+bool fd_transfer(Transfer transfer, int fd, Pointer mem, size_t bytes)
+{
+    size_t done = 0;
+    while (done < bytes) {
+        ssize_t n = transfer(fd, mem + done, bytes - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -66,25 +87,46 @@ bool buffer_is_none(const rga_buffer_t &buf)
            buf.hstride == 0 && buf.format == 0;
 }
 
-IM_STATUS image_open(const rga_buffer_t &buf, Image *img)
+IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image *img)
 {
     IM_STATUS status = image_check_sizes(buf);
     if (status != IM_STATUS_SUCCESS)
         return status;
-    MappingRef mapping = buffer_find(buf.handle);
-    if (!mapping)
+    BufferRef buffer = buffer_find(buf.handle);
+    if (!buffer)
         return IM_STATUS_INVALID_PARAM;
-    if (format_bytes(buf.format, buf.wstride, buf.hstride) > mapping->size())
+    size_t bytes = format_bytes(buf.format, buf.wstride, buf.hstride);
+    if (bytes > buffer->size())
         return IM_STATUS_ILLEGAL_PARAM;
+    uint8_t *base = buffer->mapping() ? buffer->mapping()->addr() : scratch_take(use, bytes);
+    if (base == nullptr)
+        return IM_STATUS_OUT_OF_MEMORY;
+    bool copied = !buffer->mapping();
+    // A destination that leaves some bytes of its span alone (stride padding) is read
+    // too, so that storing it back keeps them.
+    bool whole = buf.width == buf.wstride && buf.height == buf.hstride;
+    bool read = access != Access::Write || !whole;
+    if (copied && read && !fd_transfer(pread, buffer->fd(), base, bytes))
+        return IM_STATUS_FAILED;
     bool nv12 = format_is_nv12(buf.format);
-    img->pixels = mapping->addr();
-    img->chroma = nv12 ? mapping->addr() + static_cast<size_t>(buf.wstride) * buf.hstride : nullptr;
-    img->keep = std::move(mapping);
+    img->buffer = std::move(buffer);
+    img->copied = copied;
+    img->bytes = bytes;
+    img->pixels = base;
+    img->chroma = nv12 ? base + static_cast<size_t>(buf.wstride) * buf.hstride : nullptr;
     img->width = buf.width;
     img->height = buf.height;
     img->stride = nv12 ? buf.wstride : buf.wstride * 4;
     img->format = buf.format;
     return IM_STATUS_SUCCESS;
+}
+
+IM_STATUS image_commit(const Image &img)
+{
+    if (!img.copied)
+        return IM_STATUS_SUCCESS;
+    return fd_transfer(pwrite, img.buffer->fd(), img.pixels, img.bytes) ? IM_STATUS_SUCCESS
+                                                                        : IM_STATUS_FAILED;
 }
 
 void image_row_to_bgra(const Image &img, int y, uint8_t *out)

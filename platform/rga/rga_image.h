@@ -2,33 +2,14 @@
 // Internals of the 2D engine stand-in: imported buffers, the images operations work
 // on, and per-thread scratch memory.
 
-#include "rga_types.h"
+#include "rga_buffer_internal.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-namespace rga {
-
-// The CPU mapping of one imported buffer, unmapped when its last user lets go, so an
-// operation keeps its buffers even when another thread releases their handles.
-class Mapping {
-public:
-    Mapping(uint8_t *addr, size_t size) : addr_(addr), size_(size) {}
-    ~Mapping();
-    Mapping(const Mapping &) = delete;
-    Mapping &operator=(const Mapping &) = delete;
-    uint8_t *addr() const { return addr_; }
-    size_t size() const { return size_; }
-
-private:
-    uint8_t *addr_;
-    size_t size_;
-};
-using MappingRef = std::shared_ptr<const Mapping>;
-
-// The mapping behind an imported handle, or null.
-MappingRef buffer_find(rga_buffer_handle_t handle);
+namespace rga
+{
 
 // Largest width or height the engine takes.
 constexpr int kMaxSide = 8192;
@@ -37,10 +18,23 @@ constexpr int kMaxSide = 8192;
 // NV12 sizes round the chroma plane up); 0 for an unknown format or an empty picture.
 size_t format_bytes(int format, size_t width, size_t height);
 
-// A picture that an operation reads or writes: inside an imported buffer (held by
-// `keep`) or in scratch memory. NV12 chroma rows have the luma rows' stride.
+// How an operation uses an image.
+enum class Access {
+    Read,   // a source
+    Write,  // a destination whose every pixel the operation writes
+    Modify, // a destination whose own pixels are also an operand
+};
+
+// Per-thread scratch areas, one per purpose so that one operation can hold several.
+enum class Scratch { ImageA, ImageB, ImageDst, FitA, FitB, Turned, Planes, ScaleRow, Row, Count };
+
+// A picture that an operation reads or writes: in a kept mapping of its buffer, in a
+// scratch copy of a buffer that is reached through its descriptor (`copied`), or in
+// scratch memory only (no buffer). NV12 chroma rows have the luma rows' stride.
 struct Image {
-    MappingRef keep;
+    BufferRef buffer;
+    bool copied = false;
+    size_t bytes = 0;          // bytes of the buffer that the picture spans
     uint8_t *pixels = nullptr; // first row (luma for NV12)
     uint8_t *chroma = nullptr; // NV12: first chroma row
     int width = 0;
@@ -55,8 +49,13 @@ struct Image {
 // An all-zero record: no image.
 bool buffer_is_none(const rga_buffer_t &buf);
 
-// Checks an image record against its imported buffer and fills *img.
-IM_STATUS image_open(const rga_buffer_t &buf, Image *img);
+// Checks an image record against its imported buffer and fills *img. A buffer
+// without a kept mapping is copied into the scratch area `use` (its pixels read
+// unless `access` is Write).
+IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image *img);
+
+// Stores a destination's copied pixels back into its buffer.
+IM_STATUS image_commit(const Image &img);
 
 // Row y of `img` as BGRA8888 into `out` (width pixels).
 void image_row_to_bgra(const Image &img, int y, uint8_t *out);
@@ -64,9 +63,6 @@ void image_row_to_bgra(const Image &img, int y, uint8_t *out);
 // Row y of `img` as BGRA8888: the row itself for BGRA images, else converted into
 // `tmp`.
 const uint8_t *image_row_bgra(const Image &img, int y, uint8_t *tmp);
-
-// Per-thread scratch areas, one per purpose so that one operation can hold several.
-enum class Scratch { FitA, FitB, Turned, Planes, Row, Count };
 
 // At least `bytes` bytes of this thread's scratch area for `use`, kept for the next
 // operation; null when memory runs out.

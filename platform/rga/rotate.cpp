@@ -7,9 +7,11 @@
 
 #include <libyuv/rotate.h>
 
-namespace rga {
+namespace rga
+{
 
-namespace {
+namespace
+{
 
 struct Turn {
     int code;
@@ -39,8 +41,8 @@ void nv12_turn(const Image &src, const Image &dst, libyuv::RotationMode mode)
                         mode);
     // Chroma rows start at even offsets of page-aligned buffers: 16-bit aligned.
     libyuv::RotatePlane_16(reinterpret_cast<const uint16_t *>(src.chroma), src.stride / 2,
-                           reinterpret_cast<uint16_t *>(dst.chroma), dst.stride / 2,
-                           src.width / 2, src.height / 2, mode);
+                           reinterpret_cast<uint16_t *>(dst.chroma), dst.stride / 2, src.width / 2,
+                           src.height / 2, mode);
 }
 
 IM_STATUS rotate(const rga_buffer_t &src_buf, const rga_buffer_t &dst_buf, int rotation)
@@ -49,9 +51,9 @@ IM_STATUS rotate(const rga_buffer_t &src_buf, const rga_buffer_t &dst_buf, int r
     if (turn == nullptr)
         return IM_STATUS_INVALID_PARAM;
     Image src, dst;
-    IM_STATUS status = image_open(src_buf, &src);
+    IM_STATUS status = image_open(src_buf, Access::Read, Scratch::ImageA, &src);
     if (status == IM_STATUS_SUCCESS)
-        status = image_open(dst_buf, &dst);
+        status = image_open(dst_buf, Access::Write, Scratch::ImageDst, &dst);
     if (status != IM_STATUS_SUCCESS)
         return status;
     if (src.format != RK_FORMAT_YCbCr_420_SP || dst.format != RK_FORMAT_YCbCr_420_SP)
@@ -60,14 +62,15 @@ IM_STATUS rotate(const rga_buffer_t &src_buf, const rga_buffer_t &dst_buf, int r
     int turned_h = turn->swaps_sides ? src.width : src.height;
     if (turned_w == dst.width && turned_h == dst.height) {
         nv12_turn(src, dst, turn->mode);
-        return IM_STATUS_SUCCESS;
+        return image_commit(dst);
     }
     Image turned;
     status = image_scratch(Scratch::Turned, src.format, turned_w, turned_h, &turned);
     if (status != IM_STATUS_SUCCESS)
         return status;
     nv12_turn(src, turned, turn->mode);
-    return image_scale(turned, dst);
+    status = image_scale(turned, dst);
+    return status == IM_STATUS_SUCCESS ? image_commit(dst) : status;
 }
 
 } // namespace

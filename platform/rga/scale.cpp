@@ -1,28 +1,31 @@
 // Whole-image scaling, exact on flat colours: libyuv's filtered ARGB and interleaved
 // UV scalers round every channel down by a level or two, so NV12 chroma is split and
-// scaled plane by plane, and BGRA pictures are scaled by nearest pixel (filtering
+// scaled plane by plane (or taken by the exact two-thirds path, the panel's common
+// case), and BGRA pictures are scaled by nearest pixel (filtering
 // straight-alpha pixels would also bleed the colour of transparent ones into their
 // neighbours).
 
 #include "rga_image.h"
+#include "rga_scale_thirds.h"
 
 #include <libyuv/planar_functions.h>
 #include <libyuv/scale.h>
 #include <libyuv/scale_argb.h>
 
-namespace rga {
+namespace rga
+{
 
-namespace {
+namespace
+{
 
 int chroma_side(int side)
 {
     return (side + 1) / 2;
 }
 
-IM_STATUS nv12_scale(const Image &src, const Image &dst)
+// The general path for chroma: split into Cb and Cr planes, scale each, merge.
+IM_STATUS chroma_scale_split(const Image &src, const Image &dst)
 {
-    libyuv::ScalePlane(src.pixels, src.stride, src.width, src.height, dst.pixels, dst.stride,
-                       dst.width, dst.height, libyuv::kFilterBilinear);
     int src_cw = chroma_side(src.width), src_ch = chroma_side(src.height);
     int dst_cw = chroma_side(dst.width), dst_ch = chroma_side(dst.height);
     size_t src_plane = static_cast<size_t>(src_cw) * src_ch;
@@ -39,6 +42,23 @@ IM_STATUS nv12_scale(const Image &src, const Image &dst)
                        libyuv::kFilterBilinear);
     libyuv::MergeUVPlane(dst_u, dst_cw, dst_v, dst_cw, dst.chroma, dst.stride, dst_cw, dst_ch);
     return IM_STATUS_SUCCESS;
+}
+
+IM_STATUS nv12_scale(const Image &src, const Image &dst)
+{
+    uint8_t *row_tmp = scratch_take(Scratch::ScaleRow, static_cast<size_t>(src.stride));
+    if (row_tmp == nullptr)
+        return IM_STATUS_OUT_OF_MEMORY;
+    PlaneView src_y{src.pixels, src.width, src.height, src.stride};
+    PlaneView dst_y{dst.pixels, dst.width, dst.height, dst.stride};
+    if (!plane_scale_thirds(src_y, dst_y, 1, row_tmp))
+        libyuv::ScalePlane(src.pixels, src.stride, src.width, src.height, dst.pixels, dst.stride,
+                           dst.width, dst.height, libyuv::kFilterBilinear);
+    PlaneView src_c{src.chroma, chroma_side(src.width), chroma_side(src.height), src.stride};
+    PlaneView dst_c{dst.chroma, chroma_side(dst.width), chroma_side(dst.height), dst.stride};
+    if (plane_scale_thirds(src_c, dst_c, 2, row_tmp))
+        return IM_STATUS_SUCCESS;
+    return chroma_scale_split(src, dst);
 }
 
 } // namespace

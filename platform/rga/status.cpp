@@ -2,7 +2,8 @@
 
 #include "rga_ops.h"
 
-namespace {
+namespace
+{
 
 struct StatusText {
     IM_STATUS status;

@@ -7,10 +7,12 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
-class RgaBlend : public ::testing::Test {
-protected:
+class RgaBlend : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         fault_clear_all();
@@ -25,31 +27,64 @@ TEST_F(RgaBlend, SourceOverUsesStraightAlpha)
     struct Case {
         Bgra fg, bg;
     } cases[] = {
-        {{255, 255, 255, 0}, {10, 20, 30, 255}},   // transparent: the destination stays
-        {{200, 100, 50, 255}, {10, 20, 30, 255}},  // opaque: replaces
-        {{200, 100, 50, 128}, {10, 20, 30, 255}},  // half over opaque
-        {{200, 100, 50, 128}, {0, 0, 0, 0}},       // over nothing: not darkened
-        {{200, 100, 50, 128}, {10, 20, 250, 64}},  // half over faint
-        {{255, 255, 255, 1}, {0, 0, 0, 0}},
-        {{0, 0, 0, 254}, {255, 255, 255, 255}},
+        {{255, 255, 255, 0}, {10, 20, 30, 255}},  // transparent: the destination stays
+        {{200, 100, 50, 255}, {10, 20, 30, 255}}, // opaque: replaces
+        {{200, 100, 50, 128}, {10, 20, 30, 255}}, // half over opaque
+        {{200, 100, 50, 128}, {0, 0, 0, 0}},      // over nothing: not darkened
+        {{200, 100, 50, 128}, {10, 20, 250, 64}}, // half over faint
+        {{255, 255, 255, 1}, {0, 0, 0, 0}},       {{0, 0, 0, 254}, {255, 255, 255, 255}},
         {{90, 180, 45, 255}, {0, 0, 0, 0}},
     };
     // Each case five pixels wide, so groups of four pixels mix cases.
     const int run = 5, width = run * static_cast<int>(std::size(cases)), height = 3;
     BgraPicture fg(width, height), out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            fg.at(x, y) = cases[x / run].fg;
-            out.at(x, y) = cases[x / run].bg;
+    for (int round = 0; round < 2; ++round) { // through descriptors, then mappings
+        SCOPED_TRACE(round == 0 ? "first import" : "imported again");
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                fg.at(x, y) = cases[x / run].fg;
+                out.at(x, y) = cases[x / run].bg;
+            }
+        if (round == 1) {
+            fg.import_again();
+            out.import_again();
         }
-    ASSERT_EQ(imblend_t(fg.image(), kNoImage, out.image(), IM_ALPHA_BLEND_SRC_OVER, 1),
-              IM_STATUS_SUCCESS);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            SCOPED_TRACE(::testing::Message() << "case " << x / run << " at " << x << "," << y);
-            const Case &c = cases[x / run];
-            EXPECT_LE(bgra_distance(out.at(x, y), over_reference(c.fg, c.bg)), 1);
+        ASSERT_EQ(imblend_t(fg.image(), kNoImage, out.image(), IM_ALPHA_BLEND_SRC_OVER, 1),
+                  IM_STATUS_SUCCESS);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                SCOPED_TRACE(::testing::Message() << "case " << x / run << " at " << x << "," << y);
+                const Case &c = cases[x / run];
+                EXPECT_LE(bgra_distance(out.at(x, y), over_reference(c.fg, c.bg)), 1);
+            }
+    }
+}
+
+TEST_F(RgaBlend, DestinationRowPaddingIsLeftAlone)
+{
+    // A destination narrower than its stride: the bytes past each row's end belong to
+    // someone else and keep their value, whether written through the descriptor or a
+    // mapping.
+    BgraPicture src(8, 4), out(12, 4);
+    src.fill({1, 2, 3, 255});
+    out.fill({9, 9, 9, 9});
+    rga_buffer_t out_image = out.image();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            out.import_again();
+            out_image = out.image();
         }
+        rga_buffer_t narrow = out_image;
+        narrow.width = 8;
+        ASSERT_EQ(imblend_t(src.image(), kNoImage, narrow, IM_ALPHA_BLEND_SRC, 1),
+                  IM_STATUS_SUCCESS);
+        for (int y = 0; y < 4; ++y) {
+            EXPECT_EQ(bgra_distance(out.at(7, y), {1, 2, 3, 255}), 0);
+            EXPECT_EQ(bgra_distance(out.at(8, y), {9, 9, 9, 9}), 0);
+            EXPECT_EQ(bgra_distance(out.at(11, y), {9, 9, 9, 9}), 0);
+        }
+    }
 }
 
 struct Yuv {

@@ -9,10 +9,12 @@
 #include <set>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class RgaBuffers : public ::testing::Test {
-protected:
+class RgaBuffers : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         fault_clear_all();

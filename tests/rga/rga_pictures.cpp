@@ -29,6 +29,7 @@ TestBuffer::~TestBuffer()
 
 rga_buffer_t TestBuffer::image(int width, int height, int format)
 {
+    width_ = width, height_ = height, format_ = format;
     if (handle_ == 0) {
         im_handle_param_t param{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 static_cast<uint32_t>(format)};
@@ -36,6 +37,14 @@ rga_buffer_t TestBuffer::image(int width, int height, int format)
         EXPECT_GT(handle_, 0);
     }
     return wrapbuffer_handle_t(handle_, width, height, width, height, format);
+}
+
+void TestBuffer::import_again()
+{
+    ASSERT_NE(handle_, 0) << "import first";
+    EXPECT_EQ(releasebuffer_handle(handle_), IM_STATUS_SUCCESS);
+    handle_ = 0;
+    image(width_, height_, format_);
 }
 
 Nv12Picture::Nv12Picture(int w, int h)
@@ -79,8 +88,8 @@ Bgra yuv_to_bgra(int luma, int cb, int cr)
 
 int bgra_distance(Bgra a, Bgra b)
 {
-    return std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r),
-                     std::abs(a.a - b.a)});
+    return std::max(
+        {std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r), std::abs(a.a - b.a)});
 }
 
 Bgra over_reference(Bgra fg, Bgra bg)

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // A memfd buffer mapped into the test, imported into the engine on demand.
-class TestBuffer {
-public:
+class TestBuffer
+{
+  public:
     explicit TestBuffer(size_t size);
     ~TestBuffer();
     TestBuffer(const TestBuffer &) = delete;
@@ -22,7 +23,13 @@ public:
     // released by the destructor) and returns the image record.
     rga_buffer_t image(int width, int height, int format);
 
-private:
+    // Releases the handle and imports the buffer anew: the engine has met it before
+    // and keeps it mapped from then on, where a first import reads and writes it
+    // through its descriptor.
+    void import_again();
+
+  private:
+    int width_ = 0, height_ = 0, format_ = 0;
     int fd_ = -1;
     uint8_t *bytes_ = nullptr;
     size_t size_ = 0;
@@ -37,10 +44,14 @@ struct Bgra {
 struct Nv12Picture {
     Nv12Picture(int width, int height);
     uint8_t &y(int x, int row) { return buffer.bytes()[row * width + x]; }
-    uint8_t &u(int x, int row) { return buffer.bytes()[width * height + (row / 2) * width + (x / 2) * 2]; }
+    uint8_t &u(int x, int row)
+    {
+        return buffer.bytes()[width * height + (row / 2) * width + (x / 2) * 2];
+    }
     uint8_t &v(int x, int row) { return (&u(x, row))[1]; }
     void fill(uint8_t luma, uint8_t cb, uint8_t cr);
     rga_buffer_t image() { return buffer.image(width, height, RK_FORMAT_YCbCr_420_SP); }
+    void import_again() { buffer.import_again(); }
 
     int width, height;
     TestBuffer buffer;
@@ -52,6 +63,7 @@ struct BgraPicture {
     Bgra &at(int x, int row) { return reinterpret_cast<Bgra *>(buffer.bytes())[row * width + x]; }
     void fill(Bgra colour);
     rga_buffer_t image() { return buffer.image(width, height, RK_FORMAT_BGRA_8888); }
+    void import_again() { buffer.import_again(); }
 
     int width, height;
     TestBuffer buffer;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
-namespace {
+namespace
+{
 
 // Where the pixel at (x, y) of a w x h turned picture comes from in the source
 // (source sides sw x sh).
@@ -39,8 +42,9 @@ void fill_gradient(Nv12Picture &pic)
         }
 }
 
-class RgaRotate : public ::testing::Test {
-protected:
+class RgaRotate : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         fault_clear_all();
@@ -58,21 +62,71 @@ TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
             int dw = turn.swaps_sides ? sh : sw, dh = turn.swaps_sides ? sw : sh;
             Nv12Picture src(sw, sh), dst(dw, dh);
             fill_gradient(src);
-            ASSERT_EQ(imrotate_t(src.image(), dst.image(), turn.code, 1), IM_STATUS_SUCCESS);
-            int wrong = 0;
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x) {
-                    int sx = 0, sy = 0;
-                    turn.source_of(x, y, sw, sh, &sx, &sy);
-                    wrong += dst.y(x, y) != src.y(sx, sy);
-                    // Chroma turns on its own half-size grid.
-                    int cx = 0, cy = 0;
-                    turn.source_of(x / 2, y / 2, sw / 2, sh / 2, &cx, &cy);
-                    wrong += dst.u(x, y) != src.u(cx * 2, cy * 2);
-                    wrong += dst.v(x, y) != src.v(cx * 2, cy * 2);
+            for (int round = 0; round < 2; ++round) { // through descriptors, then mappings
+                SCOPED_TRACE(round == 0 ? "first import" : "imported again");
+                if (round == 1) {
+                    src.import_again();
+                    dst.import_again();
+                    dst.fill(0, 0, 0);
                 }
-            EXPECT_EQ(wrong, 0);
+                ASSERT_EQ(imrotate_t(src.image(), dst.image(), turn.code, 1), IM_STATUS_SUCCESS);
+                int wrong = 0;
+                for (int y = 0; y < dh; ++y)
+                    for (int x = 0; x < dw; ++x) {
+                        int sx = 0, sy = 0;
+                        turn.source_of(x, y, sw, sh, &sx, &sy);
+                        wrong += dst.y(x, y) != src.y(sx, sy);
+                        // Chroma turns on its own half-size grid.
+                        int cx = 0, cy = 0;
+                        turn.source_of(x / 2, y / 2, sw / 2, sh / 2, &cx, &cy);
+                        wrong += dst.u(x, y) != src.u(cx * 2, cy * 2);
+                        wrong += dst.v(x, y) != src.v(cx * 2, cy * 2);
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
         }
+}
+
+TEST_F(RgaRotate, TwoThirdsOfTheTurnedSizeUsesTheBilinearWeights)
+{
+    // Columns and rows in threes of strongly different levels: two thirds of them
+    // must come out weighted 3:1 and 1:3, as bilinear filtering places them.
+    const uint8_t levels[] = {40, 120, 200};
+    Nv12Picture src(96, 72), dst(48, 64);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 96; ++x) {
+            src.y(x, y) = static_cast<uint8_t>((levels[x % 3] + levels[y % 3]) / 2);
+            src.u(x, y) = levels[(x / 2) % 3];
+            src.v(x, y) = levels[(y / 2) % 3];
+        }
+    ASSERT_EQ(imrotate_t(src.image(), dst.image(), IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_SUCCESS);
+    // Reference: the turned picture (72 x 96) sampled at 1.5 i + 0.25.
+    auto turned = [&](int plane, int tx, int ty) {
+        int sx = ty, sy = 71 - tx; // clockwise: the turned (tx, ty) shows source (ty, 71 - tx)
+        return plane == 0 ? src.y(sx, sy) : plane == 1 ? src.u(sx, sy) : src.v(sx, sy);
+    };
+    auto bilinear = [&](int plane, int ox, int oy, int side_w, int side_h, int step) {
+        double fx = 1.5 * ox + 0.25, fy = 1.5 * oy + 0.25;
+        int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+        double wx = fx - x0, wy = fy - y0;
+        auto at = [&](int x, int y) {
+            x = std::min(x, side_w - 1), y = std::min(y, side_h - 1);
+            return static_cast<double>(turned(plane, x * step, y * step));
+        };
+        return (1 - wy) * ((1 - wx) * at(x0, y0) + wx * at(x0 + 1, y0)) +
+               wy * ((1 - wx) * at(x0, y0 + 1) + wx * at(x0 + 1, y0 + 1));
+    };
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 48; ++x) {
+            worst = std::max(worst, static_cast<int>(std::lround(
+                                        std::abs(dst.y(x, y) - bilinear(0, x, y, 72, 96, 1)))));
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(
+                                        dst.u(x, y) - bilinear(1, x / 2, y / 2, 36, 48, 2)))));
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(
+                                        dst.v(x, y) - bilinear(2, x / 2, y / 2, 36, 48, 2)))));
+        }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(RgaRotate, TurnsAndScalesWhenTheDestinationHasAnotherSize)
@@ -117,11 +171,15 @@ TEST_F(RgaRotate, RefusesWhatItCannotDo)
         {"no rotation", good_src, good_dst, 0, IM_STATUS_INVALID_PARAM},
         {"two rotations at once", good_src, good_dst, 3, IM_STATUS_INVALID_PARAM},
         {"a flip is no rotation", good_src, good_dst, 8, IM_STATUS_INVALID_PARAM},
-        {"BGRA destination", good_src, bgra.image(), IM_HAL_TRANSFORM_ROT_90, IM_STATUS_NOT_SUPPORTED},
-        {"stride shorter than a row", narrow, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+        {"BGRA destination", good_src, bgra.image(), IM_HAL_TRANSFORM_ROT_90,
+         IM_STATUS_NOT_SUPPORTED},
+        {"stride shorter than a row", narrow, good_dst, IM_HAL_TRANSFORM_ROT_90,
+         IM_STATUS_INVALID_PARAM},
         {"odd NV12 width", odd, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
-        {"picture beyond its buffer", too_tall, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_ILLEGAL_PARAM},
-        {"handle not imported", unknown, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
+        {"picture beyond its buffer", too_tall, good_dst, IM_HAL_TRANSFORM_ROT_90,
+         IM_STATUS_ILLEGAL_PARAM},
+        {"handle not imported", unknown, good_dst, IM_HAL_TRANSFORM_ROT_90,
+         IM_STATUS_INVALID_PARAM},
         {"no source", rga_buffer_t{}, good_dst, IM_HAL_TRANSFORM_ROT_90, IM_STATUS_INVALID_PARAM},
     };
     for (const Case &c : cases) {

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(RgaThreads, OperationsOnSeveralThreadsGiveEachItsOwnResult)
 {
@@ -46,8 +47,8 @@ TEST(RgaThreads, ReleasingAHandleWhileAnotherThreadUsesItIsSafe)
     std::atomic<int> unexpected{0};
     std::thread user([&] {
         while (!done.load()) {
-            rga_buffer_t image = wrapbuffer_handle_t(handle.load(), 256, 256, 256, 256,
-                                                     RK_FORMAT_BGRA_8888);
+            rga_buffer_t image =
+                wrapbuffer_handle_t(handle.load(), 256, 256, 256, 256, RK_FORMAT_BGRA_8888);
             IM_STATUS status = imblend_t(image, rga_buffer_t{}, out_image, IM_ALPHA_BLEND_SRC, 1);
             if (status != IM_STATUS_SUCCESS && status != IM_STATUS_INVALID_PARAM)
                 ++unexpected;

@@ -15,3 +15,11 @@ foreach(part pass fault port)
                    LIBS compositor_test_rig LABELS threaded)
     target_include_directories(ui_compositor_${part}_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endforeach()
+
+# The speed of the compositor's passes: a Google Benchmark program, run by hand (never
+# by ctest), built when the library is installed.
+if(benchmark_FOUND)
+    add_executable(compositor_bench ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp)
+    panel_warnings(compositor_bench)
+    target_link_libraries(compositor_bench PRIVATE rga rockit benchmark::benchmark)
+endif()

@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace
+{
 
 enum class Windows { None, FullScreen, Smaller };
 
@@ -61,37 +62,57 @@ bool printed_has(const std::string &printed, const char *pattern, long *number =
 }
 
 // Every failure line the compositor can print.
-const char *const kAnyFailure[] = {"check error", "imrotate failed", "MmzAlloc failed", "timeout",
-                                   "fail ", "failed. err"};
+const char *const kAnyFailure[] = {"check error", "imrotate failed", "MmzAlloc failed",
+                                   "timeout",     "fail ",           "failed. err"};
 
 const FaultCase kFaultCases[] = {
-    {"UiOnlyBlend", Windows::None, "imblend_t", kImFailed, 0, "#, check error! Fatal error", false, 0},
-    {"UiOnlyImport", Windows::None, "importbuffer_fd", 0, 0, "#, check error! Invalid parameters", false, 0},
-    {"UiOnlySend", Windows::None, "RK_MPI_VO_SendFrame", kCode, 0, "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
+    {"UiOnlyBlend", Windows::None, "imblend_t", kImFailed, 0, "#, check error! Fatal error", false,
+     0},
+    {"UiOnlyImport", Windows::None, "importbuffer_fd", 0, 0, "#, check error! Invalid parameters",
+     false, 0},
+    {"UiOnlySend", Windows::None, "RK_MPI_VO_SendFrame", kCode, 0,
+     "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
     {"UiOnlyRelease", Windows::None, "releasebuffer_handle", kImFailed, 0, nullptr, false, 1},
     {"FullFrameMissing", Windows::FullScreen, "RK_MPI_VI_GetChnFrame", kCode, 0, nullptr, false, 0},
-    {"FullCameraFd", Windows::FullScreen, "RK_MPI_MB_Handle2Fd", kCode, 1, "#, imrotate failed! Invalid parameters", false, 0},
-    {"FullCameraImport", Windows::FullScreen, "importbuffer_fd", 0, 0, "#, imrotate failed! Invalid parameters", false, 0},
-    {"FullStatus", Windows::FullScreen, "RK_MPI_VI_QueryChnStatus", kCode, 0, "RK_MPI_VI_QueryChnStatus fail a00f8010", false, 0},
-    {"FullBufferSize", Windows::FullScreen, "RK_MPI_CAL_COMM_GetPicBufferSize", kCode, 0, "disp_thread(#)*get picture buffer size failed. err 0xa00f8010", true, 0},
-    {"FullAlloc", Windows::FullScreen, "RK_MPI_SYS_MmzAlloc", kCode, 0, "-1609596912, RK_MPI_SYS_MmzAlloc failed! disp_thread", false, 0},
-    {"FullRotate", Windows::FullScreen, "imrotate_t", kImFailed, 0, "#, imrotate failed! Fatal error", false, 0},
-    {"FullComposite", Windows::FullScreen, "imblend_t", kImFailed, 0, "#, check error! Fatal error", false, 0},
-    {"FullSend", Windows::FullScreen, "RK_MPI_VO_SendFrame", kCode, 0, "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
-    {"FullGiveBack", Windows::FullScreen, "RK_MPI_VI_ReleaseChnFrame", kCode, 0, "RK_MPI_VI_ReleaseChnFrame fail a00f8010", false, 0},
-    {"FullFree", Windows::FullScreen, "RK_MPI_SYS_MmzFree", kCode, 0, "RK_MPI_SYS_MmzFree fail a00f8010", false, 0},
+    {"FullCameraFd", Windows::FullScreen, "RK_MPI_MB_Handle2Fd", kCode, 1,
+     "#, imrotate failed! Invalid parameters", false, 0},
+    {"FullCameraImport", Windows::FullScreen, "importbuffer_fd", 0, 0,
+     "#, imrotate failed! Invalid parameters", false, 0},
+    {"FullStatus", Windows::FullScreen, "RK_MPI_VI_QueryChnStatus", kCode, 0,
+     "RK_MPI_VI_QueryChnStatus fail a00f8010", false, 0},
+    {"FullBufferSize", Windows::FullScreen, "RK_MPI_CAL_COMM_GetPicBufferSize", kCode, 0,
+     "disp_thread(#)*get picture buffer size failed. err 0xa00f8010", true, 0},
+    {"FullAlloc", Windows::FullScreen, "RK_MPI_SYS_MmzAlloc", kCode, 0,
+     "-1609596912, RK_MPI_SYS_MmzAlloc failed! disp_thread", false, 0},
+    {"FullRotate", Windows::FullScreen, "imrotate_t", kImFailed, 0,
+     "#, imrotate failed! Fatal error", false, 0},
+    {"FullComposite", Windows::FullScreen, "imblend_t", kImFailed, 0, "#, check error! Fatal error",
+     false, 0},
+    {"FullSend", Windows::FullScreen, "RK_MPI_VO_SendFrame", kCode, 0,
+     "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
+    {"FullGiveBack", Windows::FullScreen, "RK_MPI_VI_ReleaseChnFrame", kCode, 0,
+     "RK_MPI_VI_ReleaseChnFrame fail a00f8010", false, 0},
+    {"FullFree", Windows::FullScreen, "RK_MPI_SYS_MmzFree", kCode, 0,
+     "RK_MPI_SYS_MmzFree fail a00f8010", false, 0},
     {"FullRelease", Windows::FullScreen, "releasebuffer_handle", kImFailed, 0, nullptr, false, 1},
-    {"WindowCameraBlend", Windows::Smaller, "imblend_t", kImFailed, 0, "#, check error! Fatal error", false, 0},
-    {"WindowUiBlend", Windows::Smaller, "imblend_t", kImFailed, 1, "#, check error! Fatal error", false, 0},
+    {"WindowCameraBlend", Windows::Smaller, "imblend_t", kImFailed, 0,
+     "#, check error! Fatal error", false, 0},
+    {"WindowUiBlend", Windows::Smaller, "imblend_t", kImFailed, 1, "#, check error! Fatal error",
+     false, 0},
     {"WindowFrameMissing", Windows::Smaller, "RK_MPI_VI_GetChnFrame", kCode, 0, nullptr, false, 0},
-    {"WindowStatus", Windows::Smaller, "RK_MPI_VI_QueryChnStatus", kCode, 0, "RK_MPI_VI_QueryChnStatus fail a00f8010", false, 0},
-    {"WindowGiveBack", Windows::Smaller, "RK_MPI_VI_ReleaseChnFrame", kCode, 0, "RK_MPI_VI_ReleaseChnFrame fail a00f8010", false, 0},
-    {"WindowSend", Windows::Smaller, "RK_MPI_VO_SendFrame", kCode, 0, "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
+    {"WindowStatus", Windows::Smaller, "RK_MPI_VI_QueryChnStatus", kCode, 0,
+     "RK_MPI_VI_QueryChnStatus fail a00f8010", false, 0},
+    {"WindowGiveBack", Windows::Smaller, "RK_MPI_VI_ReleaseChnFrame", kCode, 0,
+     "RK_MPI_VI_ReleaseChnFrame fail a00f8010", false, 0},
+    {"WindowSend", Windows::Smaller, "RK_MPI_VO_SendFrame", kCode, 0,
+     "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
 };
 
-class CompositorFaults : public CompositorRig {
-protected:
-    CompositorFaults() : CompositorRig(1) {}
+class CompositorFaults : public CompositorRig
+{
+  protected:
+    // A small panel: these tests look at messages, not pictures.
+    CompositorFaults() : CompositorRig(1, "240x320") {}
 
     void set_up_windows(Windows windows)
     {
@@ -124,7 +145,9 @@ protected:
     }
 };
 
-class CompositorFault : public CompositorFaults, public ::testing::WithParamInterface<FaultCase> {};
+class CompositorFault : public CompositorFaults, public ::testing::WithParamInterface<FaultCase>
+{
+};
 
 TEST_P(CompositorFault, PrintsItsMessageAndGoesOn)
 {
@@ -157,7 +180,8 @@ TEST_F(CompositorFaults, BufferSizeFailureGivesTheCameraFrameBack)
 TEST_F(CompositorFaults, EveryRgaCallSiteReportsALineOfItsOwn)
 {
     std::set<long> lines;
-    for (const char *name : {"UiOnlyBlend", "FullRotate", "FullComposite", "WindowCameraBlend", "WindowUiBlend"}) {
+    for (const char *name :
+         {"UiOnlyBlend", "FullRotate", "FullComposite", "WindowCameraBlend", "WindowUiBlend"}) {
         SCOPED_TRACE(name);
         const FaultCase *c = nullptr;
         for (const FaultCase &candidate : kFaultCases)

@@ -9,7 +9,8 @@
 #include <future>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -23,8 +24,9 @@ bool inside(const lv_area_t &area, int x, int y)
     return x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2;
 }
 
-class CompositorPass : public CompositorRig {
-protected:
+class CompositorPass : public CompositorRig
+{
+  protected:
     // Output pixels on a grid that should show `sensor`'s picture turned by `code`
     // and lie outside the UI's areas: how many differ from it by more than 3 levels,
     // out of how many checked.
@@ -56,17 +58,21 @@ protected:
     // where the turn puts it.
     void expect_corners(int sensor, int code) const
     {
-        int side = static_cast<int>(mpi_test_sensor_marker_side(camera_view::kWidth, camera_view::kHeight));
-        const int corners[][2] = {{side / 2, side / 2},
-                                  {camera_view::kWidth - 1 - side / 2, side / 2},
-                                  {side / 2, camera_view::kHeight - 1 - side / 2},
-                                  {camera_view::kWidth - 1 - side / 2, camera_view::kHeight - 1 - side / 2}};
+        int side = static_cast<int>(
+            mpi_test_sensor_marker_side(camera_view::kWidth, camera_view::kHeight));
+        const int corners[][2] = {
+            {side / 2, side / 2},
+            {camera_view::kWidth - 1 - side / 2, side / 2},
+            {side / 2, camera_view::kHeight - 1 - side / 2},
+            {camera_view::kWidth - 1 - side / 2, camera_view::kHeight - 1 - side / 2}};
         for (const auto &corner : corners) {
             int ox = 0, oy = 0;
             camera_view::output_of(code, screen_w, screen_h, corner[0], corner[1], &ox, &oy);
             SCOPED_TRACE(::testing::Message() << "camera " << corner[0] << "," << corner[1]
                                               << " at output " << ox << "," << oy);
-            EXPECT_LE(bgra_distance(output_at(ox, oy), camera_view::colour(sensor, corner[0], corner[1])), 3);
+            EXPECT_LE(
+                bgra_distance(output_at(ox, oy), camera_view::colour(sensor, corner[0], corner[1])),
+                3);
         }
         Bgra white = camera_view::colour(sensor, side / 2, side / 2);
         EXPECT_GT(white.r, 230);
@@ -75,7 +81,8 @@ protected:
     void expect_ui_over(Bgra under_shade) const
     {
         EXPECT_EQ(bgra_distance(output_at(150, 550), bgra_of(kButton)), 0);
-        EXPECT_LE(bgra_distance(output_at(450, 850), over_reference(bgra_of(kShade), under_shade)), 3);
+        EXPECT_LE(bgra_distance(output_at(450, 850), over_reference(bgra_of(kShade), under_shade)),
+                  3);
     }
 
     void flush_test_ui()
@@ -85,7 +92,9 @@ protected:
     }
 };
 
-class FullScreenPass : public CompositorPass, public ::testing::WithParamInterface<int> {};
+class FullScreenPass : public CompositorPass, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(FullScreenPass, CameraLiesTurnedBySensorRotationBeneathTheUi)
 {
@@ -119,13 +128,16 @@ TEST_F(CompositorPass, SmallerWindowShowsThePictureUnturnedOverTheWholeScreen)
     EXPECT_EQ(bgra_distance(output_at(150, 550), bgra_of(kButton)), 0);
 }
 
-class WindowOrder : public CompositorPass, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class WindowOrder : public CompositorPass, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
 
 TEST_P(WindowOrder, SecondWindowLiesOverTheFirstBeneathTheUi)
 {
     auto [first, second] = GetParam();
     start();
-    set_windows({video_win_t{0, 0, 100, 100, 1, first, 1}, video_win_t{0, 0, 100, 100, 1, second, 1}});
+    set_windows(
+        {video_win_t{0, 0, 100, 100, 1, first, 1}, video_win_t{0, 0, 100, 100, 1, second, 1}});
     flush_test_ui();
     ASSERT_TRUE(wait_more_frames(4));
     stop();
@@ -154,7 +166,8 @@ TEST_F(CompositorPass, WithoutWindowsTheUiAloneIsSentAtItsPace)
     uint64_t first = frames_shown();
     std::this_thread::sleep_for(300ms);
     uint64_t sent = frames_shown() - first;
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - begin);
     stop();
     // A pass sleeps 17 ms after each send, so no more frames than that allows.
     EXPECT_LE(sent, static_cast<uint64_t>(elapsed.count() / 17 + 2));
@@ -164,7 +177,9 @@ TEST_F(CompositorPass, WithoutWindowsTheUiAloneIsSentAtItsPace)
     EXPECT_EQ(bgra_distance(output_at(10, 10), Bgra{0, 0, 0, 0}), 0);
     EXPECT_EQ(bgra_distance(output_at(150, 550), bgra_of(kButton)), 0);
     Bgra shade = output_at(450, 850);
-    EXPECT_LE(bgra_distance(Bgra{shade.b, shade.g, shade.r, 0}, Bgra{kShade.ch.blue, kShade.ch.green, kShade.ch.red, 0}), 1);
+    EXPECT_LE(bgra_distance(Bgra{shade.b, shade.g, shade.r, 0},
+                            Bgra{kShade.ch.blue, kShade.ch.green, kShade.ch.red, 0}),
+              1);
     EXPECT_GT(shade.a, kShade.ch.alpha);
 }
 

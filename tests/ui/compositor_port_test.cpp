@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The UI buffer as the test sees it: the one memfd buffer that compositor_init made.
-class UiBufferView {
-public:
+class UiBufferView
+{
+  public:
     UiBufferView(const std::set<int> &fds_before, size_t size) : size_(size)
     {
         std::set<int> made;
@@ -38,20 +40,22 @@ public:
     bool ok() const { return words_ != nullptr; }
     uint32_t word(size_t index) const { return words_[index]; }
 
-private:
+  private:
     const uint32_t *words_ = nullptr;
     size_t size_;
 };
 
-class DisplayPort : public CompositorRig {
-protected:
+class DisplayPort : public CompositorRig
+{
+  protected:
     explicit DisplayPort(const char *mode = "1024x600") : CompositorRig(0, mode) {}
 
     // Flushes an area whose pixels count up from `first`, as LVGL hands it over.
     void flush_counting(lv_area_t area, uint32_t first)
     {
         lv_disp_t *disp = lv_disp_get_default();
-        std::vector<lv_color_t> pixels(static_cast<size_t>(area.x2 - area.x1 + 1) * (area.y2 - area.y1 + 1));
+        std::vector<lv_color_t> pixels(static_cast<size_t>(area.x2 - area.x1 + 1) *
+                                       (area.y2 - area.y1 + 1));
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i].full = first + static_cast<uint32_t>(i);
         disp->driver->flush_cb(disp->driver, &area, pixels.data());
@@ -67,15 +71,14 @@ struct RotationCase {
 };
 
 const RotationCase kRotationCases[] = {
-    {0, 1024, 600, false, LV_DISP_ROT_NONE, 1024},
-    {180, 1024, 600, true, LV_DISP_ROT_180, 1024},
-    {90, 600, 1024, false, LV_DISP_ROT_NONE, 600},
-    {270, 600, 1024, true, LV_DISP_ROT_180, 600},
-    {45, 320, 240, false, LV_DISP_ROT_NONE, 1024},
-    {-90, 320, 240, false, LV_DISP_ROT_NONE, 1024},
+    {0, 1024, 600, false, LV_DISP_ROT_NONE, 1024}, {180, 1024, 600, true, LV_DISP_ROT_180, 1024},
+    {90, 600, 1024, false, LV_DISP_ROT_NONE, 600}, {270, 600, 1024, true, LV_DISP_ROT_180, 600},
+    {45, 320, 240, false, LV_DISP_ROT_NONE, 1024}, {-90, 320, 240, false, LV_DISP_ROT_NONE, 1024},
 };
 
-class DisplayRotation : public DisplayPort, public ::testing::WithParamInterface<RotationCase> {};
+class DisplayRotation : public DisplayPort, public ::testing::WithParamInterface<RotationCase>
+{
+};
 
 TEST_P(DisplayRotation, LvglDisplayTakesTheLayersSizeTurnedAsAsked)
 {
@@ -124,7 +127,8 @@ TEST_P(DisplayRotation, FlushedAreaLandsAtItsBytes)
 INSTANTIATE_TEST_SUITE_P(Rotations, DisplayRotation, ::testing::ValuesIn(kRotationCases),
                          [](const auto &param_info) {
                              int r = param_info.param.rotation;
-                             return (r < 0 ? "minus" + std::to_string(-r) : std::to_string(r)) + "deg";
+                             return (r < 0 ? "minus" + std::to_string(-r) : std::to_string(r)) +
+                                    "deg";
                          });
 
 TEST_F(DisplayPort, TurnedUiSendsNothing)
@@ -161,7 +165,9 @@ struct InitFailure {
     const char *printed;
 };
 
-class DisplayPortFailure : public DisplayPort, public ::testing::WithParamInterface<InitFailure> {};
+class DisplayPortFailure : public DisplayPort, public ::testing::WithParamInterface<InitFailure>
+{
+};
 
 TEST_P(DisplayPortFailure, FailedStartSaysWhyAndLeavesNothing)
 {
@@ -179,13 +185,16 @@ TEST_P(DisplayPortFailure, FailedStartSaysWhyAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DisplayPortFailure,
-    ::testing::Values(
-        InitFailure{"RK_MPI_VO_CreateGraphicsFrameBuffer", "can not create graphics frame buffer\ndisp_init error\n"},
-        InitFailure{"RK_MPI_MB_Handle2Fd", "RK_MPI_MB_Handle2Fd fail!\ndisp_init error\n"},
-        InitFailure{"RK_MPI_MB_Handle2VirAddr", "RK_MPI_MB_Handle2VirAddr fail!\ndisp_init error\n"}));
+    ::testing::Values(InitFailure{"RK_MPI_VO_CreateGraphicsFrameBuffer",
+                                  "can not create graphics frame buffer\ndisp_init error\n"},
+                      InitFailure{"RK_MPI_MB_Handle2Fd",
+                                  "RK_MPI_MB_Handle2Fd fail!\ndisp_init error\n"},
+                      InitFailure{"RK_MPI_MB_Handle2VirAddr",
+                                  "RK_MPI_MB_Handle2VirAddr fail!\ndisp_init error\n"}));
 
-class SmallPanel : public DisplayPort {
-protected:
+class SmallPanel : public DisplayPort
+{
+  protected:
     SmallPanel() : DisplayPort("200x100") {}
 };
 

@@ -23,7 +23,8 @@ Bgra bgra_of(lv_color_t colour)
     return {colour.ch.blue, colour.ch.green, colour.ch.red, colour.ch.alpha};
 }
 
-namespace camera_view {
+namespace camera_view
+{
 
 Bgra colour(int sensor, int x, int y)
 {
@@ -187,8 +188,8 @@ void CompositorRig::flush_ui(lv_area_t area, lv_color_t colour)
 {
     lv_disp_t *disp = lv_disp_get_default();
     ASSERT_NE(disp, nullptr);
-    std::vector<lv_color_t> pixels(static_cast<size_t>(area.x2 - area.x1 + 1) * (area.y2 - area.y1 + 1),
-                                   colour);
+    std::vector<lv_color_t> pixels(
+        static_cast<size_t>(area.x2 - area.x1 + 1) * (area.y2 - area.y1 + 1), colour);
     disp->driver->flush_cb(disp->driver, &area, pixels.data());
 }
 

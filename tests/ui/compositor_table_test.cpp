@@ -10,16 +10,18 @@
 // The process-wide value that camera_panel's main unit defines.
 int g_sensor_rotation = 1;
 
-namespace {
+namespace
+{
 
-class VideoWindowTable : public ::testing::Test {
-protected:
+class VideoWindowTable : public ::testing::Test
+{
+  protected:
     void TearDown() override { lv_destroy_all_video_win(); }
 };
 
 video_win_t window(int32_t fill)
 {
-    return video_win_t{fill, fill + 1, fill + 2, fill + 3, static_cast<uint8_t>(fill + 4),
+    return video_win_t{fill,     fill + 1, fill + 2, fill + 3, static_cast<uint8_t>(fill + 4),
                        fill + 5, fill + 6};
 }
 
@@ -59,9 +61,11 @@ TEST_F(VideoWindowTable, IndexOutsideTheTableOrNullRecordIsRefused)
         int index;
         bool null_record;
         int expected;
-    } cases[] = {{0, false, 0}, {1, false, -1}, {-1, false, -1}, {0, true, -1}, {1 << 30, false, -1}};
+    } cases[] = {
+        {0, false, 0}, {1, false, -1}, {-1, false, -1}, {0, true, -1}, {1 << 30, false, -1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "index " << c.index << (c.null_record ? ", null" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "index " << c.index << (c.null_record ? ", null" : ""));
         video_win_t out = window(50);
         EXPECT_EQ(lv_get_video_win(c.index, c.null_record ? nullptr : &out), c.expected);
         EXPECT_TRUE(same(out, c.expected == 0 ? stored : window(50))); // untouched on refusal
@@ -139,7 +143,8 @@ TEST_F(VideoWindowTable, CallsFromSeveralThreadsSeeWholeEntries)
             video_win_t out{};
             if (lv_get_video_win(lv_get_video_win_num() - 1, &out) == 0 &&
                 !(out.x == out.y && out.y == out.width && out.width == out.height &&
-                  out.height == out.enable && out.enable == out.vi_pipe && out.vi_pipe == out.vi_chn))
+                  out.height == out.enable && out.enable == out.vi_pipe &&
+                  out.vi_pipe == out.vi_chn))
                 ++torn;
         }
     });

@@ -21,8 +21,8 @@ IM_STATUS releasebuffer_handle(rga_buffer_handle_t handle);
 
 // The image record of an imported buffer; nothing is checked until an operation
 // uses it.
-rga_buffer_t wrapbuffer_handle_t(rga_buffer_handle_t handle, int width, int height,
-                                 int wstride, int hstride, int format);
+rga_buffer_t wrapbuffer_handle_t(rga_buffer_handle_t handle, int width, int height, int wstride,
+                                 int hstride, int format);
 
 #ifdef __cplusplus
 }

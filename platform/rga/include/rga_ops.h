@@ -19,8 +19,8 @@ IM_STATUS imrotate_t(const rga_buffer_t src, rga_buffer_t dst, int rotation, int
 // and receives the result; with `srcB` the result of srcA and srcB goes to `dst`.
 // Modes: IM_ALPHA_BLEND_SRC_OVER (srcA over the other), IM_ALPHA_BLEND_SRC (srcA
 // alone) and IM_ALPHA_BLEND_DST_OVER (the other over srcA). `dst` is BGRA8888.
-IM_STATUS imblend_t(const rga_buffer_t srcA, const rga_buffer_t srcB, rga_buffer_t dst,
-                    int mode, int sync);
+IM_STATUS imblend_t(const rga_buffer_t srcA, const rga_buffer_t srcB, rga_buffer_t dst, int mode,
+                    int sync);
 
 // A fixed text for a status.
 const char *imStrError_t(IM_STATUS status);

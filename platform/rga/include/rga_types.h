@@ -20,13 +20,13 @@ typedef enum {
 
 // Pixel formats the engine takes here.
 typedef enum {
-    RK_FORMAT_BGRA_8888 = 0x3 << 8,     // bytes B, G, R, A in memory, straight alpha
-    RK_FORMAT_YCbCr_420_SP = 0xa << 8,  // NV12: luma plane, then interleaved Cb Cr
+    RK_FORMAT_BGRA_8888 = 0x3 << 8,    // bytes B, G, R, A in memory, straight alpha
+    RK_FORMAT_YCbCr_420_SP = 0xa << 8, // NV12: luma plane, then interleaved Cb Cr
 } RgaSURF_FORMAT;
 
 // Usage bits of an operation: transforms, then Porter-Duff blend modes.
 typedef enum {
-    IM_HAL_TRANSFORM_ROT_90 = 1 << 0,  // clockwise
+    IM_HAL_TRANSFORM_ROT_90 = 1 << 0, // clockwise
     IM_HAL_TRANSFORM_ROT_180 = 1 << 1,
     IM_HAL_TRANSFORM_ROT_270 = 1 << 2,
     IM_ALPHA_BLEND_SRC_OVER = 1 << 6,
