@@ -129,9 +129,7 @@ void obj_set_state(lv_obj_t *obj, lv_state_t state)
     if (obj->state == state)
         return;
     // The look may change size (an outline appears), so both looks are redrawn.
-    lv_obj_invalidate(obj);
-    obj->state = state;
-    lv_obj_invalidate(obj);
+    obj_change(obj, [&] { obj->state = state; });
 }
 
 void obj_delete_all_screens(lv_disp_t *disp)
@@ -263,12 +261,9 @@ bool lv_obj_has_class(const lv_obj_t *obj, const lv_obj_class_t *class_p)
 
 void lv_obj_add_flag(lv_obj_t *obj, lv_obj_flag_t f)
 {
-    bool was_hidden = lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN);
     if (f & LV_OBJ_FLAG_HIDDEN)
-        lv_obj_invalidate(obj);
+        lv_obj_invalidate(obj); // while it is still visible
     obj->flags |= f;
-    if ((f & LV_OBJ_FLAG_HIDDEN) && !was_hidden && obj->parent)
-        lv_obj_invalidate(obj->parent);
 }
 
 void lv_obj_clear_flag(lv_obj_t *obj, lv_obj_flag_t f)
