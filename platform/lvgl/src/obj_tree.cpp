@@ -65,13 +65,16 @@ void obj_del_core(lv_obj_t *obj)
         return;
     obj->being_deleted = true;
     lv_event_send(obj, LV_EVENT_DELETE, nullptr);
-    std::vector<lv_obj_t *> children = obj->children;
-    for (lv_obj_t *child : children) {
-        if (lv_obj_is_valid(child))
-            obj_del_core(child);
+    // Each child leaves the list as it goes; a child already going is being
+    // deleted further up the stack (its own delete callback deleted this
+    // object) and is cut loose so that it never reaches back into freed memory.
+    auto not_going = [](const lv_obj_t *child) { return !child->being_deleted; };
+    for (;;) {
+        auto it = std::find_if(obj->children.begin(), obj->children.end(), not_going);
+        if (it == obj->children.end())
+            break;
+        obj_del_core(*it);
     }
-    // A child still here is being deleted further up the stack (its own delete
-    // callback deleted this object): it must not reach back into freed memory.
     for (lv_obj_t *child : obj->children)
         child->parent = nullptr;
     obj->children.clear();
@@ -151,7 +154,8 @@ void lv_obj_del(lv_obj_t *obj)
     lv_obj_t *parent = obj->parent;
     lv_disp_t *disp = obj->disp;
     obj_del_core(obj);
-    if (parent && !parent->being_deleted) {
+    // A delete callback may have taken the parent with it.
+    if (parent && lv_obj_is_valid(parent) && !parent->being_deleted) {
         lv_event_send(parent, LV_EVENT_CHILD_CHANGED, nullptr);
         lv_event_send(parent, LV_EVENT_CHILD_DELETED, nullptr);
     }
