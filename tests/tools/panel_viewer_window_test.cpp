@@ -25,6 +25,9 @@ namespace {
 
 constexpr uint32_t kPanelW = 200;
 constexpr uint32_t kPanelH = 300;
+// The window: the panel pixel for pixel, the GPIO column beside it.
+const std::string kSettledSize =
+    "WIDTH=" + std::to_string(kPanelW + kGpioPanelWidth) + "\nHEIGHT=" + std::to_string(kPanelH);
 
 // Starts a program; stops it with SIGTERM and reaps it on destruction.
 class Child {
@@ -142,8 +145,23 @@ protected:
         std::string id = command_output(xdo("search --sync --onlyvisible --name 'camera panel'"));
         ASSERT_FALSE(id.empty()) << "no viewer window";
         window_ = std::stoul(id);
-        std::string geometry = command_output(xdo("getwindowgeometry --shell " + std::to_string(window_)));
-        ASSERT_EQ(sscanf(strstr(geometry.c_str(), "X="), "X=%d\nY=%d", &win_x_, &win_y_), 2);
+        // The viewer sizes and centres its window anew once it has read the display
+        // file: wait for the panel's size and a position that holds still.
+        std::string last;
+        ASSERT_TRUE(eventually([&] {
+            std::string g = geometry();
+            bool settled = g == last && g.find(kSettledSize) != std::string::npos;
+            last = g;
+            return settled;
+        })) << "window never settled: " << last;
+        ASSERT_EQ(sscanf(last.c_str(), "X=%d\nY=%d", &win_x_, &win_y_), 2);
+    }
+
+    std::string geometry() const
+    {
+        std::string g = command_output(xdo("getwindowgeometry --shell " + std::to_string(window_)));
+        size_t at = g.find("X=");
+        return at == std::string::npos ? std::string() : g.substr(at);
     }
 
     void TearDown() override
