@@ -3,6 +3,7 @@
 #include "panel.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -16,8 +17,11 @@ constexpr PanelMode kDefaultMode = {720, 1280};
 constexpr RK_U32 kMaxSide = 4096;
 constexpr auto kRefreshPeriod = std::chrono::nanoseconds(1000000000 / kPanelRefreshHz);
 
-// Held by the sender that is waiting for its refresh; guards g_last_refresh.
-std::timed_mutex g_refresh_mutex;
+// One sender at a time waits for its refresh: g_refresh_busy marks it. Both values are
+// guarded by g_refresh_mutex; g_refresh_free tells waiting senders that it is their turn.
+std::mutex g_refresh_mutex;
+std::condition_variable g_refresh_free;
+bool g_refresh_busy = false;
 Clock::time_point g_last_refresh;
 bool g_refreshed = false;
 
@@ -37,29 +41,34 @@ PanelMode panel_mode()
 
 bool panel_wait_refresh(RK_S32 milli_sec)
 {
-    const Clock::time_point now = Clock::now();
     const bool limited = milli_sec >= 0;
-    const Clock::time_point deadline = now + std::chrono::milliseconds(limited ? milli_sec : 0);
-    std::unique_lock<std::timed_mutex> lock(g_refresh_mutex, std::defer_lock);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? milli_sec : 0);
+    std::unique_lock<std::mutex> lock(g_refresh_mutex);
+    auto my_turn = [] { return !g_refresh_busy; };
     if (!limited)
-        lock.lock();
-    else if (!lock.try_lock_until(deadline))
+        g_refresh_free.wait(lock, my_turn);
+    else if (!g_refresh_free.wait_until(lock, deadline, my_turn))
         return false;
+    const Clock::time_point now = Clock::now();
     Clock::time_point slot = g_refreshed ? g_last_refresh + kRefreshPeriod : now;
-    if (slot < Clock::now())
-        slot = Clock::now();
-    if (limited && slot > deadline) {
-        std::this_thread::sleep_until(deadline);
-        return false;
+    if (slot < now)
+        slot = now;
+    const bool in_time = !limited || slot <= deadline;
+    g_refresh_busy = true;
+    lock.unlock();
+    std::this_thread::sleep_until(in_time ? slot : deadline);
+    lock.lock();
+    g_refresh_busy = false;
+    if (in_time) {
+        g_last_refresh = slot;
+        g_refreshed = true;
     }
-    std::this_thread::sleep_until(slot);
-    g_last_refresh = slot;
-    g_refreshed = true;
-    return true;
+    g_refresh_free.notify_one();
+    return in_time;
 }
 
 void panel_reset()
 {
-    std::lock_guard<std::timed_mutex> lock(g_refresh_mutex);
+    std::lock_guard<std::mutex> lock(g_refresh_mutex);
     g_refreshed = false;
 }
