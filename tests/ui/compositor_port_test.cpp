@@ -3,7 +3,12 @@
 #include "fault_inject.h"
 #include "mpi_testing.h"
 
+#include "screenout.h"
+
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -12,20 +17,40 @@
 namespace
 {
 
-// The UI buffer as the test sees it: the one memfd buffer that compositor_init made.
+// The UI buffer as the test sees it: the one buffer behind the memfd descriptors that
+// compositor_init made. The compositor's passes also hold descriptors of the UI and
+// output buffers for a moment (the RGA keeps its own duplicates), so buffers are told
+// apart by inode, and the output buffer's is left out.
 class UiBufferView
 {
   public:
     UiBufferView(const std::set<int> &fds_before, size_t size) : size_(size)
     {
-        std::set<int> made;
-        for (int fd : memfd_descriptors())
-            if (fds_before.count(fd) == 0)
-                made.insert(fd);
-        EXPECT_EQ(made.size(), 1u);
-        if (made.size() != 1)
+        struct stat output {
+        };
+        fstat(rockit_get_vo_fd(1), &output);
+        std::set<ino_t> inodes;
+        int found = -1;
+        for (int fd : memfd_descriptors()) {
+            struct stat st {
+            };
+            if (fds_before.count(fd) != 0 || fstat(fd, &st) != 0 || st.st_ino == output.st_ino)
+                continue;
+            inodes.insert(st.st_ino);
+            // A descriptor of our own: the one seen may be closed at any moment.
+            int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat own_st {
+            };
+            if (own >= 0 && fstat(own, &own_st) == 0 && own_st.st_ino == st.st_ino && found < 0)
+                found = own;
+            else if (own >= 0)
+                close(own);
+        }
+        EXPECT_EQ(inodes.size(), 1u);
+        if (found < 0)
             return;
-        void *addr = mmap(nullptr, size, PROT_READ, MAP_SHARED, *made.begin(), 0);
+        void *addr = mmap(nullptr, size, PROT_READ, MAP_SHARED, found, 0);
+        close(found);
         if (addr != MAP_FAILED)
             words_ = static_cast<const uint32_t *>(addr);
     }
