@@ -152,16 +152,23 @@ protected:
         ASSERT_TRUE(ok) << why;
     }
 
-    // Taps the centre of a rectangle; the press shows as a change of the probe pixel.
+    // Taps the centre of a button. The press shows as the pressed look at the probe
+    // pixel; the release as that look going (back to idle, or another screen).
     void tap(Spot centre, Spot probe_at)
     {
         PanelFrame before = panel.frame();
         ASSERT_TRUE(before.valid());
         Rgb idle = before.rgb(probe_at.x, probe_at.y);
-        bool pressed = panel.tap(centre.x, centre.y, [&](const PanelFrame &f) {
-            return differs(f.rgb(probe_at.x, probe_at.y), idle);
-        });
-        ASSERT_TRUE(pressed) << "no pressed look at " << probe_at.x << "," << probe_at.y;
+        Rgb pressed_look = idle;
+        bool tapped = panel.tap(
+            centre.x, centre.y,
+            [&](const PanelFrame &f) {
+                pressed_look = f.rgb(probe_at.x, probe_at.y);
+                return differs(pressed_look, idle);
+            },
+            [&](const PanelFrame &f) { return differs(f.rgb(probe_at.x, probe_at.y), pressed_look); });
+        ASSERT_TRUE(tapped) << "no pressed look, or it stayed, at " << probe_at.x << ","
+                            << probe_at.y;
     }
 
     void tap_button(const ButtonSpot &b)
@@ -198,6 +205,21 @@ protected:
         int status = -1;
         EXPECT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running after SIGINT";
         return status;
+    }
+
+    // SIGINT: status 0, the handler's error line, then the display path's teardown
+    // (the second camera's finds the display output already down).
+    void expect_orderly_shutdown()
+    {
+        EXPECT_EQ(interrupt_and_wait(), 0);
+        std::string out = panel.output();
+        const std::string handler_line = "[cmpi] E sig_proc(";
+        size_t signo = out.find(handler_line);
+        ASSERT_NE(signo, std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.find("): ", signo) + 3, 31),
+                  "\33[31m\33[1mreceived signo 2 \33[0m\n");
+        EXPECT_NE(out.find("RK_MPI_VO_DisableChn failed", signo), std::string::npos)
+            << out.substr(signo);
     }
 
     PanelProcess panel;
@@ -270,15 +292,15 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
 TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 {
     start_and_wait_for_preview();
-    EXPECT_EQ(interrupt_and_wait(), 0);
-    std::string out = panel.output();
-    size_t signo = out.find("sig_proc(");
-    ASSERT_NE(signo, std::string::npos) << out;
-    EXPECT_NE(out.find("received signo 2 ", signo), std::string::npos);
-    EXPECT_EQ(out.rfind("[cmpi] E ", signo), signo - 9);
-    // The second camera's teardown finds the display output already down.
-    size_t second_teardown = out.find("RK_MPI_VO_DisableChn failed", signo);
-    EXPECT_NE(second_teardown, std::string::npos) << out.substr(signo);
+    expect_orderly_shutdown();
+}
+
+TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
+{
+    start_and_wait_for_preview();
+    tap_button(kSetting);
+    ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
+    expect_orderly_shutdown();
 }
 
 struct StartupFailure {

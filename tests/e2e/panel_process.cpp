@@ -20,7 +20,7 @@ extern char **environ;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kPressTimeout = std::chrono::seconds(15);
+constexpr auto kTouchTimeout = std::chrono::seconds(20);
 
 // Display file layout: magic, then width, height, stride, format (uint32 each), the
 // frame counter (uint64), zero up to byte 64, then the rows.
@@ -204,17 +204,18 @@ void PanelProcess::write_touch(const std::vector<std::array<int, 3>> &records) c
     (void)n;
 }
 
-bool PanelProcess::tap(int x, int y, const std::function<bool(const PanelFrame &)> &pressed_seen)
+bool PanelProcess::tap(int x, int y, const FrameCheck &pressed_seen,
+                       const FrameCheck &released_seen)
 {
     write_touch({{EV_ABS, ABS_MT_TRACKING_ID, 0},
                  {EV_ABS, ABS_MT_POSITION_X, x},
                  {EV_ABS, ABS_MT_POSITION_Y, y},
                  {EV_KEY, BTN_TOUCH, 1},
                  {EV_SYN, SYN_REPORT, 0}});
-    bool seen = wait_frame(pressed_seen, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             kPressTimeout));
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
+    bool seen = wait_frame(pressed_seen, timeout);
     write_touch({{EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
-    return seen;
+    return seen && wait_frame(released_seen, timeout);
 }
 
 PanelFrame PanelProcess::frame() const

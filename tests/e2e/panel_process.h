@@ -52,8 +52,11 @@ public:
     bool wait_exit(std::chrono::milliseconds timeout, int *status);
 
     // A finger on the panel: press at (x, y), held until `pressed_seen` says the
-    // panel shows it (or the time-out passes), then released.
-    bool tap(int x, int y, const std::function<bool(const PanelFrame &)> &pressed_seen);
+    // panel shows it, then released until `released_seen` says the panel shows that.
+    // Waiting for both keeps the press and the release in separate input polls, and
+    // the next tap after this one. False when either never showed.
+    using FrameCheck = std::function<bool(const PanelFrame &)>;
+    bool tap(int x, int y, const FrameCheck &pressed_seen, const FrameCheck &released_seen);
 
     // The latest whole frame; invalid while the display file is not there yet.
     PanelFrame frame() const;
