@@ -4,6 +4,7 @@
 #include "style_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -109,6 +110,14 @@ lv_coord_t resolve_size(const lv_obj_t *obj, lv_coord_t spec, bool horizontal)
     return spec;
 }
 
+bool obj_sized_by_children(const lv_obj_t *obj)
+{
+    if (obj->w != LV_SIZE_CONTENT && obj->h != LV_SIZE_CONTENT)
+        return false;
+    lv_point_t self;
+    return obj->class_p->self_size == nullptr || !obj->class_p->self_size(obj, &self);
+}
+
 void obj_place(lv_obj_t *obj)
 {
     lv_coord_t w = resolve_size(obj, obj->w, true);
@@ -138,24 +147,19 @@ void obj_place_tree(lv_obj_t *obj)
     }
 }
 
-// Changes requested geometry through `apply`, redrawing the old and the new place.
-template <typename F> void obj_change_geometry(lv_obj_t *obj, F apply)
-{
-    lv_obj_invalidate(obj);
-    apply();
-    obj_refresh_geometry(obj);
-    lv_obj_invalidate(obj);
-}
-
 } // namespace
 
 void obj_refresh_geometry(lv_obj_t *obj)
 {
+    lv_area_t before = obj->coords;
     obj_place_tree(obj);
-    // A content-sized parent grows or shrinks with this object.
-    for (lv_obj_t *p = obj->parent; p; p = p->parent) {
-        if (p->w != LV_SIZE_CONTENT && p->h != LV_SIZE_CONTENT)
+    // A parent sized by its children follows a child that moved or resized,
+    // and so on up while something changes.
+    lv_obj_t *changed = obj;
+    for (lv_obj_t *p = obj->parent; p && obj_sized_by_children(p); changed = p, p = p->parent) {
+        if (std::memcmp(&before, &changed->coords, sizeof(before)) == 0)
             break;
+        before = p->coords;
         lv_obj_invalidate(p);
         obj_place_tree(p);
         lv_obj_invalidate(p);
@@ -178,7 +182,7 @@ bool obj_hit_test(const lv_obj_t *obj, const lv_point_t *point)
 
 void lv_obj_set_pos(lv_obj_t *obj, lv_coord_t x, lv_coord_t y)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->x = x;
         obj->y = y;
     });
@@ -196,7 +200,7 @@ void lv_obj_set_y(lv_obj_t *obj, lv_coord_t y)
 
 void lv_obj_set_size(lv_obj_t *obj, lv_coord_t w, lv_coord_t h)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->w = w;
         obj->h = h;
     });
@@ -214,12 +218,12 @@ void lv_obj_set_height(lv_obj_t *obj, lv_coord_t h)
 
 void lv_obj_set_align(lv_obj_t *obj, lv_align_t align)
 {
-    obj_change_geometry(obj, [&] { obj->align = align; });
+    obj_change(obj, [&] { obj->align = align; });
 }
 
 void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->align = align;
         obj->x = x_ofs;
         obj->y = y_ofs;
@@ -239,7 +243,7 @@ void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_c
     lv_coord_t abs_y = base->coords.y1 + axis_offset(place.y, lv_area_get_height(&base->coords), h) + y_ofs;
     lv_area_t content;
     obj_content_area(obj->parent, &content);
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->align = LV_ALIGN_TOP_LEFT;
         obj->x = abs_x - content.x1;
         obj->y = abs_y - content.y1;
