@@ -8,3 +8,6 @@
 #include "mpi_sys.h"
 #include "mpi_mb.h"
 #include "mpi_cal.h"
+#include "mpi_vi.h"
+#include "mpi_vo.h"
+#include "mpi_vpss.h"
