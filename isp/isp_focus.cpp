@@ -45,7 +45,8 @@ bool focus_is_auto(int cam_id)
 // in unsigned arithmetic, so no step can overflow).
 short wrap_focus_target(short position, int step)
 {
-    uint32_t sum = static_cast<uint32_t>(static_cast<int32_t>(position)) + static_cast<uint32_t>(step);
+    uint32_t sum =
+        static_cast<uint32_t>(static_cast<int32_t>(position)) + static_cast<uint32_t>(step);
     return static_cast<short>(static_cast<uint16_t>(sum));
 }
 

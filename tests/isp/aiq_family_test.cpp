@@ -95,7 +95,8 @@ const Op kOps[] = {
          int pos = 0;
          return rk_aiq_uapi2_getOpZoomPosition(ctx, &pos);
      }},
-    {"rk_aiq_uapi2_setOpZoomPosition", [](auto ctx) { return rk_aiq_uapi2_setOpZoomPosition(ctx, 10); }},
+    {"rk_aiq_uapi2_setOpZoomPosition",
+     [](auto ctx) { return rk_aiq_uapi2_setOpZoomPosition(ctx, 10); }},
     {"rk_aiq_uapi2_endOpZoomChange", [](auto ctx) { return rk_aiq_uapi2_endOpZoomChange(ctx); }},
     {"rk_aiq_uapi2_getFocusRange",
      [](auto ctx) {
@@ -107,7 +108,8 @@ const Op kOps[] = {
          short pos = 0;
          return rk_aiq_uapi2_getFocusPosition(ctx, &pos);
      }},
-    {"rk_aiq_uapi2_setFocusPosition", [](auto ctx) { return rk_aiq_uapi2_setFocusPosition(ctx, 10); }},
+    {"rk_aiq_uapi2_setFocusPosition",
+     [](auto ctx) { return rk_aiq_uapi2_setFocusPosition(ctx, 10); }},
 };
 
 using AiqFamilies = AiqTest;
@@ -175,7 +177,8 @@ TEST_F(AiqFamilies, ValuesOutOfRangeAreRefusedAndChangeNothing)
         {"over-exposure strength -1", lin([](auto &a) { a.over_exp.strength = -1.0f; })},
         {"set point NaN", lin([nan](auto &a) { a.set_point = nan; })},
         {"backlight enable 2", lin([](auto &a) { a.backlight.enable = 2; })},
-        {"area mode 6", lin([](auto &a) { a.backlight.area_mode = static_cast<rk_aiq_blc_area_t>(6); })},
+        {"area mode 6",
+         lin([](auto &a) { a.backlight.area_mode = static_cast<rk_aiq_blc_area_t>(6); })},
         {"white-balance mode 2",
          [](auto c) {
              rk_aiq_wb_op_mode_attr_t attr{};
@@ -205,11 +208,13 @@ TEST_F(AiqFamilies, ValuesOutOfRangeAreRefusedAndChangeNothing)
         {"denoise strength 1.01", nr(1.01f)},
         {"denoise strength -0.01", nr(-0.01f)},
         {"denoise strength NaN", nr(nan)},
-        {"null denoise record", [](auto c) { return rk_aiq_user_api2_aynrV3_SetStrength(c, nullptr); }},
+        {"null denoise record",
+         [](auto c) { return rk_aiq_user_api2_aynrV3_SetStrength(c, nullptr); }},
         {"DRC gain 0.5", [](auto c) { return rk_aiq_uapi2_setDrcGain(c, 0.5f, 0.1f, 16); }},
         {"DRC alpha 1.5", [](auto c) { return rk_aiq_uapi2_setDrcGain(c, 2, 1.5f, 16); }},
         {"DRC clip 65", [](auto c) { return rk_aiq_uapi2_setDrcGain(c, 2, 0.1f, 65); }},
-        {"mirror/flip skip -1", [](auto c) { return rk_aiq_uapi2_setMirrorFlip(c, true, true, -1); }},
+        {"mirror/flip skip -1",
+         [](auto c) { return rk_aiq_uapi2_setMirrorFlip(c, true, true, -1); }},
         {"focus mode 3",
          [](auto c) { return rk_aiq_uapi2_setFocusMode(c, static_cast<rk_aiq_af_op_mode_t>(3)); }},
         {"zoom 1001", [](auto c) { return rk_aiq_uapi2_setOpZoomPosition(c, 1001); }},

@@ -12,5 +12,5 @@ panel_add_test(NAME isp_property_test
                        ${CMAKE_CURRENT_LIST_DIR}/isp_focus_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/isp_property_roundtrip_test.cpp
                LIBS isp_property_support)
-panel_add_test(NAME aiq_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_family_test.cpp
+panel_add_test(NAME isp_aiq_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_family_test.cpp
                LIBS rkaiq panel_fault)

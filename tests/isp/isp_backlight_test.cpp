@@ -55,7 +55,8 @@ TEST_F(IspBacklight, LinearExposureSettersRefuseHdrModeAndKeepEngineAndStore)
         set_hdr_working_mode(true);
         int ret = -1;
         bool touched = false;
-        std::string out = capture_log([&] { touched = touches_engine([&] { ret = setter.call(); }); });
+        std::string out =
+            capture_log([&] { touched = touches_engine([&] { ret = setter.call(); }); });
         EXPECT_EQ(ret, 0);
         EXPECT_FALSE(touched);
         EXPECT_EQ(log_count(out, 'E', "Not support in HDR mode"), 1);
@@ -148,16 +149,16 @@ TEST_F(IspBacklight, LinearExposureFailuresAreLoggedAndTheValueIsStored)
     const Case cases[] = {
         {"hlc, read", "rk_aiq_user_api2_ae_getLinExpAttr", [] { return rk_isp_set_hlc(0, "open"); },
          "isp.0.blc:hlc", "open", "get exp attr failed"},
-        {"hlc, write", "rk_aiq_user_api2_ae_setLinExpAttr", [] { return rk_isp_set_hlc(0, "open"); },
-         "isp.0.blc:hlc", "open", "set exp attr failed"},
+        {"hlc, write", "rk_aiq_user_api2_ae_setLinExpAttr",
+         [] { return rk_isp_set_hlc(0, "open"); }, "isp.0.blc:hlc", "open", "set exp attr failed"},
         {"blc_region, write", "rk_aiq_user_api2_ae_setLinExpAttr",
          [] { return rk_isp_set_blc_region(0, "open"); }, "isp.0.blc:blc_region", "open", nullptr},
         {"blc_strength, read", "rk_aiq_user_api2_ae_getLinExpAttr",
-         [] { return rk_isp_set_blc_strength(0, 20); }, "isp.0.blc:blc_strength",
-         "20", "getLinExpAttr error"},
+         [] { return rk_isp_set_blc_strength(0, 20); }, "isp.0.blc:blc_strength", "20",
+         "getLinExpAttr error"},
         {"blc_strength, write", "rk_aiq_user_api2_ae_setLinExpAttr",
-         [] { return rk_isp_set_blc_strength(0, 20); }, "isp.0.blc:blc_strength",
-         "20", "setLinExpAttr error"},
+         [] { return rk_isp_set_blc_strength(0, 20); }, "isp.0.blc:blc_strength", "20",
+         "setLinExpAttr error"},
         {"hlc_level, write", "rk_aiq_user_api2_ae_setLinExpAttr",
          [] { return rk_isp_set_hlc_level(0, 20); }, "isp.0.blc:hlc_level", "20",
          "setLinExpAttr error"},

@@ -126,7 +126,8 @@ TEST_F(IspExposure, ExposureTimeThatNamesNoNumberIsRefusedAndNeitherAppliedNorSt
 {
     ASSERT_EQ(rk_isp_set_exposure_time(0, "1/50"), 0);
     rk_aiq_exp_sw_attr_t before = exp_sw();
-    for (const char *text : {"abc", "", "1/0", "0/0", "/30", "1/", "1/abc", "nan", "inf", "1/1e-50"}) {
+    for (const char *text :
+         {"abc", "", "1/0", "0/0", "/30", "1/", "1/abc", "nan", "inf", "1/1e-50"}) {
         SCOPED_TRACE(text);
         int ret = 0;
         bool touched = touches_engine([&] { ret = rk_isp_set_exposure_time(0, text); });
