@@ -2,6 +2,7 @@
 
 #include "aiq_af.h"
 #include "aiq_af_testing.h"
+#include "aiq_enum.h"
 #include "aiq_registry.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool within(int32_t value, int32_t min, int32_t max)
 XCamReturn rk_aiq_uapi2_setFocusMode(const rk_aiq_sys_ctx_t *ctx, rk_aiq_af_op_mode_t mode)
 {
     return lens_op("rk_aiq_uapi2_setFocusMode", ctx, [&](aiq_lens_state &lens) {
-        if (mode < RK_AIQ_AF_MODE_AUTO || mode > RK_AIQ_AF_MODE_SEMI_AUTO)
+        if (!aiq_enum_within(mode, RK_AIQ_AF_MODE_AUTO, RK_AIQ_AF_MODE_SEMI_AUTO))
             return XCAM_RETURN_ERROR_PARAM;
         lens.mode = mode;
         return XCAM_RETURN_NO_ERROR;

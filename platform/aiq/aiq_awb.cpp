@@ -1,13 +1,14 @@
 // White-balance working mode and manual colour temperature.
 
 #include "aiq_awb.h"
+#include "aiq_enum.h"
 #include "aiq_registry.h"
 
 namespace {
 
 bool mode_valid(const rk_aiq_wb_op_mode_attr_t &attr)
 {
-    return attr.mode == RK_AIQ_WB_MODE_MANUAL || attr.mode == RK_AIQ_WB_MODE_AUTO;
+    return aiq_enum_within(attr.mode, RK_AIQ_WB_MODE_MANUAL, RK_AIQ_WB_MODE_AUTO);
 }
 
 bool ct_valid(const uint32_t &ct)

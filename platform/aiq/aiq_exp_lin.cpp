@@ -1,5 +1,6 @@
 // Linear auto-exposure attribute.
 
+#include "aiq_enum.h"
 #include "aiq_exp_lin.h"
 #include "aiq_registry.h"
 
@@ -22,8 +23,8 @@ bool flag_valid(uint8_t flag)
 
 bool exp_lin_valid(const rk_aiq_exp_lin_attr_t &attr)
 {
-    bool area_valid = attr.backlight.area_mode >= RK_AIQ_BLC_AREA_AUTO &&
-                      attr.backlight.area_mode <= RK_AIQ_BLC_AREA_CENTER;
+    bool area_valid =
+        aiq_enum_within(attr.backlight.area_mode, RK_AIQ_BLC_AREA_AUTO, RK_AIQ_BLC_AREA_CENTER);
     return within(attr.set_point, kMaxLuma) && within(attr.tolerance, kMaxPercent) &&
            flag_valid(attr.backlight.enable) && flag_valid(attr.over_exp.enable) &&
            within(attr.backlight.strength, RK_AIQ_EXP_STRENGTH_MAX) &&

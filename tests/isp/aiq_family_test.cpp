@@ -6,10 +6,18 @@
 #include "aiq_af_testing.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 namespace {
+
+// Puts any integer into an enum field, as a C caller can; a cast would be
+// undefined for values outside the enum's range.
+template <typename E> void set_raw(E &field, int raw)
+{
+    std::memcpy(&field, &raw, sizeof field);
+}
 
 using Call = std::function<XCamReturn(const rk_aiq_sys_ctx_t *ctx)>;
 
@@ -177,12 +185,12 @@ TEST_F(AiqFamilies, ValuesOutOfRangeAreRefusedAndChangeNothing)
         {"over-exposure strength -1", lin([](auto &a) { a.over_exp.strength = -1.0f; })},
         {"set point NaN", lin([nan](auto &a) { a.set_point = nan; })},
         {"backlight enable 2", lin([](auto &a) { a.backlight.enable = 2; })},
-        {"area mode 6",
-         lin([](auto &a) { a.backlight.area_mode = static_cast<rk_aiq_blc_area_t>(6); })},
+        {"area mode 6", lin([](auto &a) { set_raw(a.backlight.area_mode, 6); })},
+        {"area mode 99", lin([](auto &a) { set_raw(a.backlight.area_mode, 99); })},
         {"white-balance mode 2",
          [](auto c) {
              rk_aiq_wb_op_mode_attr_t attr{};
-             attr.mode = static_cast<rk_aiq_wb_op_mode_t>(2);
+             set_raw(attr.mode, 2);
              return rk_aiq_user_api2_awb_SetWpModeAttrib(c, attr);
          }},
         {"colour temperature 1000", [](auto c) { return rk_aiq_uapi2_setMWBCT(c, 1000); }},
