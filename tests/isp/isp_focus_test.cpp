@@ -241,3 +241,34 @@ TEST_F(IspFocus, LevelsAreUnknownBeforeAnyStep)
 }
 
 } // namespace
+
+namespace {
+
+using IspGroupProperties = IspTest;
+
+TEST_F(IspGroupProperties, InGroupModeTheGroupContextAndTheGroupNumberKeysAreUsed)
+{
+    ASSERT_EQ(start_group(2), 0);
+    rk_aiq_sys_ctx_t *group = rkuvc_aiq_get_ctx(2);
+    ASSERT_NE(group, nullptr);
+    aiq_test_ctx info;
+    ASSERT_TRUE(aiq_test_ctx_info(group, &info));
+    EXPECT_TRUE(info.group);
+
+    EXPECT_EQ(rk_isp_set_image_flip(2, "centrosymmetric"), 0);
+    rk_aiq_mirror_flip_t flip{};
+    ASSERT_TRUE(aiq_test_attr(group, "mirror_flip", &flip));
+    EXPECT_TRUE(flip.mirror && flip.flip);
+    EXPECT_EQ(stored_text("isp.2.video_adjustment:image_flip"), "centrosymmetric");
+
+    capture_log([] { EXPECT_EQ(rk_isp_af_zoom_in(2), 0); });
+    aiq_lens_state lens;
+    ASSERT_TRUE(aiq_test_lens(group, &lens));
+    EXPECT_EQ(lens.zoom_pos, 20);
+    EXPECT_EQ(stored_int("isp.2.auto_focus:zoom_level"), 20);
+
+    std::string out = capture_log([] { EXPECT_EQ(rk_isp_set_image_flip(0, "flip"), -1); });
+    EXPECT_EQ(log_count(out, 'E', "camera_group_id is over 3 or not init"), 1);
+}
+
+} // namespace
