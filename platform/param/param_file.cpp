@@ -89,16 +89,13 @@ bool line_complete(const std::string &line)
 
 bool text_complete(const std::string &text)
 {
-    if (text.empty())
-        return true;
-    if (text.back() != '\n')
+    if (!text.empty() && text.back() != '\n')
         return false;
-    size_t start = 0;
-    while (start < text.size()) {
+    for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (!line_complete(text.substr(start, end - start)))
             return false;
-        start = end + 1;
+        start = end == std::string::npos ? text.size() : end + 1;
     }
     return true;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Shared by the ISP module's tests: a clean module, engine and store per test,
+// and RK_LOG lines captured from standard output.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+// Standard output written while `body` runs (RK_LOG prints there).
+std::string capture_log(const std::function<void()> &body);
+
+// How many RK_LOG lines of `out` have level letter `level` (E, W, I, D) and
+// contain `text`.
+int log_count(const std::string &out, char level, const std::string &text);
+
+inline bool log_has(const std::string &out, char level, const std::string &text)
+{
+    return log_count(out, level, text) > 0;
+}
+
+// Empties every slot of the ISP module (in both tables), quietly.
+void isp_test_reset_module();
+
+// Each test starts with: a private sandbox root, RK_LOG at debug level, an empty
+// in-memory parameter store, the camera engine's default cameras and no context,
+// an empty ISP module in single-camera mode, no armed fault and no HDR_MODE.
+class IspTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // rk_isp_init for `cam_id` with the default IQ directory, expected to succeed.
+    static void start_camera(int cam_id);
+    // rk_isp_group_init for `group_id` with the default IQ directory.
+    static int start_group(int group_id);
+
+    std::string root_;
+};
