@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-ROCKIT_CTX_S *ctx = nullptr;
-
 namespace {
 
 constexpr RK_S32 kDisplayChn = 1;

@@ -1,8 +1,13 @@
-# The media pipeline's display-path modules: one static library per deliverable.
+# The media pipeline's display-path modules: one static library per deliverable, and
+# the media context record's pointer that they share.
+add_library(media_ctx STATIC ${CMAKE_CURRENT_LIST_DIR}/rockit_ctx.cpp)
+target_include_directories(media_ctx PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(media_ctx PUBLIC rockit)
+panel_warnings(media_ctx)
+
 foreach(module camfeed screenout linkage)
     add_library(${module} STATIC ${CMAKE_CURRENT_LIST_DIR}/${module}.cpp)
-    target_include_directories(${module} PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(${module} PUBLIC rockit)
+    target_link_libraries(${module} PUBLIC media_ctx)
     panel_warnings(${module})
 endforeach()
 target_link_libraries(linkage PUBLIC camfeed screenout)

@@ -103,6 +103,16 @@ RK_S32 mb_block_release(MB_BLK blk)
     return RK_SUCCESS;
 }
 
+void *mb_block_addr(MB_BLK blk, size_t *size)
+{
+    std::lock_guard<std::mutex> lock(g_mb_mutex);
+    const Block *block = find_block(blk);
+    if (block == nullptr)
+        return nullptr;
+    *size = block->size;
+    return block->addr;
+}
+
 void mb_block_release_all()
 {
     std::map<uintptr_t, Block> blocks;

@@ -1,0 +1,80 @@
+#include "tp_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TouchSandbox::TouchSandbox(bool with_fifo)
+{
+    char dir[] = "/tmp/tp_test.XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        ADD_FAILURE() << "mkdtemp failed";
+    root_ = dir;
+    if (with_fifo) {
+        EXPECT_EQ(mkdir((root_ + "/dev").c_str(), 0755), 0);
+        EXPECT_EQ(mkdir((root_ + "/dev/input").c_str(), 0755), 0);
+        EXPECT_EQ(mkfifo((root_ + "/dev/input/event0").c_str(), 0600), 0);
+    }
+    const char *old = getenv("PANEL_SYSROOT");
+    had_sysroot_ = old != nullptr;
+    if (had_sysroot_)
+        old_sysroot_ = old;
+    setenv("PANEL_SYSROOT", root_.c_str(), 1);
+}
+
+TouchSandbox::~TouchSandbox()
+{
+    if (writer_fd_ >= 0)
+        close(writer_fd_);
+    if (had_sysroot_)
+        setenv("PANEL_SYSROOT", old_sysroot_.c_str(), 1);
+    else
+        unsetenv("PANEL_SYSROOT");
+    unlink((root_ + "/dev/input/event0").c_str());
+    rmdir((root_ + "/dev/input").c_str());
+    rmdir((root_ + "/dev").c_str());
+    rmdir(root_.c_str());
+}
+
+void TouchSandbox::open_writer()
+{
+    // Read-write: the open never waits for a reader, and no data is lost if there is none.
+    writer_fd_ = open((root_ + "/dev/input/event0").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer_fd_, 0);
+}
+
+void TouchSandbox::write_bytes(const void *bytes, size_t size)
+{
+    ASSERT_GE(writer_fd_, 0);
+    ASSERT_EQ(write(writer_fd_, bytes, size), static_cast<ssize_t>(size));
+}
+
+void TouchSandbox::write_events(const std::vector<input_event> &events)
+{
+    write_bytes(events.data(), events.size() * sizeof(input_event));
+}
+
+input_event make_event(uint16_t type, uint16_t code, int32_t value)
+{
+    input_event ev{};
+    ev.type = type;
+    ev.code = code;
+    ev.value = value;
+    return ev;
+}
+
+std::vector<input_event> touch_down_events(int32_t x, int32_t y)
+{
+    return {make_event(EV_ABS, ABS_MT_TRACKING_ID, 0), make_event(EV_ABS, ABS_MT_POSITION_X, x),
+            make_event(EV_ABS, ABS_MT_POSITION_Y, y), make_event(EV_KEY, BTN_TOUCH, 1),
+            make_event(EV_SYN, SYN_REPORT, 0)};
+}
+
+std::vector<input_event> touch_up_events()
+{
+    return {make_event(EV_ABS, ABS_MT_TRACKING_ID, -1), make_event(EV_KEY, BTN_TOUCH, 0),
+            make_event(EV_SYN, SYN_REPORT, 0)};
+}

@@ -1,0 +1,58 @@
+#include "media_test_util.h"
+
+#include "mpi_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+
+const std::string &media_test_dir()
+{
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/panel-media-test-XXXXXX";
+        std::string made = mkdtemp(pattern);
+        setenv("PANEL_SYSROOT", made.c_str(), 1);
+        mpi_test_log_reload();
+        return made;
+    }();
+    return dir;
+}
+
+int media_open_fd_count()
+{
+    int count = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    while (dirent *entry = readdir(dir))
+        count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count - 1;
+}
+
+void media_stdout_begin()
+{
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+}
+
+std::string media_stdout_end()
+{
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+int media_count(const std::string &text, const std::string &needle)
+{
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+std::string media_hex(RK_S32 code)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%x", static_cast<unsigned>(code));
+    return text;
+}

@@ -1,0 +1,6 @@
+panel_add_test(NAME mpi_vi_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vi_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
+               LIBS rockit LABELS threaded)
+panel_add_test(NAME mpi_vo_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
+               LIBS rockit LABELS threaded)
