@@ -1,6 +1,8 @@
 #include "fault_inject.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -18,6 +20,33 @@ struct ArmedFault {
 std::mutex g_fault_mutex;
 std::unordered_map<std::string, std::deque<ArmedFault>> g_faults;
 std::atomic<unsigned> g_armed{0};
+
+// Arms "op=code[:skip]" entries separated by commas, numbers in C notation.
+void arm_faults_from_text(const char *text)
+{
+    while (*text != '\0') {
+        const char *end = text + std::strcspn(text, ",");
+        const char *equals = static_cast<const char *>(std::memchr(text, '=', end - text));
+        if (equals != nullptr && equals > text) {
+            char *rest = nullptr;
+            long long code = std::strtoll(equals + 1, &rest, 0);
+            unsigned skip = rest < end && *rest == ':'
+                                ? static_cast<unsigned>(std::strtoul(rest + 1, nullptr, 0))
+                                : 0;
+            fault_inject(std::string(text, equals).c_str(), code, skip);
+        }
+        text = *end == ',' ? end + 1 : end;
+    }
+}
+
+// A program run as a separate process (end-to-end tests) gets its faults from
+// PANEL_FAULTS, read once when it loads, e.g. PANEL_FAULTS="RK_MPI_SYS_Init=0xA0028010".
+const bool g_env_faults_armed = [] {
+    const char *text = std::getenv("PANEL_FAULTS");
+    if (text != nullptr)
+        arm_faults_from_text(text);
+    return true;
+}();
 
 } // namespace
 

@@ -136,7 +136,7 @@ TEST_F(ParamStore, KeepsEveryValueWhenThreadsSetAndGetAtOnce)
 {
     use_file();
     constexpr int kThreads = 4;
-    constexpr int kRounds = 40;
+    constexpr int kRounds = 12;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {

@@ -9,13 +9,16 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-typedef enum {
+// An operation's status: 0 for success, negative for failure. An int rather than
+// an enum, since callers combine statuses and tests make calls fail with any code.
+typedef int XCamReturn;
+enum {
     XCAM_RETURN_NO_ERROR = 0,
     XCAM_RETURN_ERROR_FAILED = -1,
-    XCAM_RETURN_ERROR_PARAM = -2,    // null or unknown context, value out of range
-    XCAM_RETURN_ERROR_ORDER = -4,    // a life-cycle step out of order
+    XCAM_RETURN_ERROR_PARAM = -2,      // null or unknown context, value out of range
+    XCAM_RETURN_ERROR_ORDER = -4,      // a life-cycle step out of order
     XCAM_RETURN_ERROR_OUTOFRANGE = -5, // no such camera index
-} XCamReturn;
+};
 
 typedef struct rk_aiq_sys_ctx_s rk_aiq_sys_ctx_t;
 typedef struct rk_aiq_camgroup_ctx_s rk_aiq_camgroup_ctx_t;

@@ -1,0 +1,208 @@
+#include "preview.h"
+
+#include "compositor.h"
+#include "gpio.h"
+#include "lvgl.h"
+#include "panel_values.h"
+#include "setting.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+lv_obj_t *preview_main_obj;
+lv_obj_t *preview_main_bg_obj;
+lv_img_dsc_t *img_bg;
+void (*pReturn_cb)(void);
+int sensor_dev_id;
+
+// The display path captures the preview on camera-input channel 1 of each pipe.
+constexpr int kPreviewViChannel = 1;
+// Opaque pure red, shown only while a button has keypad focus.
+constexpr uint32_t kFocusOutlineHex = 0xFF0000;
+
+constexpr int kGpioLed = 117;
+constexpr int kGpioLedInverse = 121;
+constexpr int kGpioRelay = 145;
+
+void show_video_window()
+{
+    lv_disp_t *disp = lv_disp_get_default();
+    video_win_t win;
+    memset(&win, 0, sizeof(win));
+    win.x = 0;
+    win.y = 0;
+    win.width = lv_disp_get_hor_res(disp);
+    win.height = lv_disp_get_ver_res(disp);
+    win.enable = 1;
+    win.vi_pipe = sensor_dev_id;
+    win.vi_chn = kPreviewViChannel;
+    // Without a table the panel shows the UI layer alone; nothing more to do.
+    lv_creat_video_win(1);
+    lv_set_video_win(0, &win);
+}
+
+// A fully transparent full-screen image: the buttons' parent, letting the camera
+// picture through everywhere else.
+lv_img_dsc_t *create_bg()
+{
+    lv_disp_t *disp = lv_disp_get_default();
+    lv_coord_t width = lv_disp_get_hor_res(disp);
+    lv_coord_t height = lv_disp_get_ver_res(disp);
+    auto *dsc = static_cast<lv_img_dsc_t *>(malloc(sizeof(lv_img_dsc_t)));
+    if (dsc == nullptr)
+        return nullptr;
+    memset(dsc, 0, sizeof(*dsc));
+    dsc->header.always_zero = 0;
+    dsc->header.w = width;
+    dsc->header.h = height;
+    dsc->header.cf = LV_IMG_CF_TRUE_COLOR_ALPHA;
+    dsc->data_size = static_cast<uint32_t>(width) * height * sizeof(lv_color_t);
+    void *pixels = malloc(dsc->data_size);
+    if (pixels == nullptr) {
+        free(dsc);
+        return nullptr;
+    }
+    memset(pixels, 0, dsc->data_size);
+    dsc->data = static_cast<const uint8_t *>(pixels);
+    return dsc;
+}
+
+// A plain fill whose colour word is 0, alpha included: LVGL copies it into the UI
+// buffer, so every pixel no button covers stays fully transparent.
+void create_panel()
+{
+    lv_disp_t *disp = lv_disp_get_default();
+    lv_color_t transparent;
+    transparent.full = 0;
+    preview_main_obj = lv_obj_create(lv_scr_act());
+    lv_obj_set_size(preview_main_obj, lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+    lv_obj_align(preview_main_obj, LV_ALIGN_TOP_LEFT, 0, 0);
+    lv_obj_set_style_bg_color(preview_main_obj, transparent, 0);
+    lv_obj_set_style_border_color(preview_main_obj, transparent, 0);
+    lv_obj_set_style_radius(preview_main_obj, 0, 0);
+}
+
+void start_without_return()
+{
+    preview_start(nullptr);
+}
+
+// "Switch": rebuilds the screen on the other camera; both cameras run all the time.
+void btn0_event_cb(lv_event_t *e)
+{
+    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+        return;
+    preview_stop();
+    g_sensor_id = g_sensor_id == 1 ? 0 : 1;
+    preview_set_sensor_id(g_sensor_id);
+    preview_start(nullptr);
+}
+
+// "setting": the settings screen brings the preview back when it closes.
+void btn1_event_cb(lv_event_t *e)
+{
+    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+        return;
+    preview_stop();
+    setting_start(start_without_return);
+}
+
+// "LED": GPIO 121 always carries the inverse of GPIO 117.
+void btn2_event_cb(lv_event_t *e)
+{
+    static int state = 0;
+    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+        return;
+    state = !state;
+    gpio_output_value(kGpioLed, state);
+    gpio_output_value(kGpioLedInverse, !state);
+}
+
+// "RELAY"
+void btn3_event_cb(lv_event_t *e)
+{
+    static int state = 0;
+    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+        return;
+    state = !state;
+    gpio_output_value(kGpioRelay, state);
+}
+
+struct ButtonRow {
+    const char *label;
+    lv_coord_t width, height, x, y;
+    lv_event_cb_t callback;
+};
+
+// Along the bottom edge, 10 pixels apart, in creation order.
+const ButtonRow kButtons[] = {
+    {"Switch", 120, 50, 10, -10, btn0_event_cb},
+    {"setting", 120, 50, 140, -10, btn1_event_cb},
+    {"LED", 90, 50, 270, -10, btn2_event_cb},
+    {"RELAY", 90, 50, 370, -10, btn3_event_cb},
+};
+
+void create_button(lv_obj_t *parent, const ButtonRow &row)
+{
+    lv_obj_t *btn = lv_btn_create(parent);
+    lv_obj_set_style_outline_color(btn, lv_color_hex(kFocusOutlineHex),
+                                   LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+    lv_obj_set_size(btn, row.width, row.height);
+    lv_obj_add_event_cb(btn, row.callback, LV_EVENT_ALL, nullptr);
+    lv_obj_align(btn, LV_ALIGN_BOTTOM_LEFT, row.x, row.y);
+    lv_obj_t *label = lv_label_create(btn);
+    lv_label_set_text(label, row.label);
+    lv_obj_center(label);
+}
+
+} // namespace
+
+void preview_start(void (*return_cb)(void))
+{
+    show_video_window();
+    pReturn_cb = return_cb;
+    img_bg = create_bg();
+    create_panel();
+    preview_main_bg_obj = lv_img_create(lv_scr_act());
+    if (img_bg != nullptr) {
+        lv_img_set_src(preview_main_bg_obj, img_bg);
+    } else {
+        // Without a background the image object would have no size and clip the
+        // buttons: keep them reachable.
+        lv_disp_t *disp = lv_disp_get_default();
+        lv_obj_set_size(preview_main_bg_obj, lv_disp_get_hor_res(disp),
+                        lv_disp_get_ver_res(disp));
+    }
+    for (const ButtonRow &row : kButtons)
+        create_button(preview_main_bg_obj, row);
+}
+
+void preview_stop(void)
+{
+    if (preview_main_bg_obj != nullptr) {
+        lv_obj_del(preview_main_bg_obj);
+        preview_main_bg_obj = nullptr;
+    }
+    if (preview_main_obj != nullptr) {
+        lv_obj_del(preview_main_obj);
+        preview_main_obj = nullptr;
+    }
+    // Freed only now that the object showing it is gone.
+    if (img_bg != nullptr) {
+        free(const_cast<uint8_t *>(img_bg->data));
+        free(img_bg);
+        img_bg = nullptr;
+    }
+    if (pReturn_cb != nullptr)
+        pReturn_cb();
+    pReturn_cb = nullptr;
+    lv_destroy_all_video_win();
+}
+
+void preview_set_sensor_id(int sensor_id)
+{
+    sensor_dev_id = sensor_id;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A private sandbox root for one test: a fresh temp directory that PANEL_SYSROOT can
+// name, with helpers to lay out the board's files and read them back.
+
+#include <initializer_list>
+#include <string>
+
+class SandboxRoot {
+public:
+    SandboxRoot();  // mkdtemp under $TMPDIR (or /tmp)
+    ~SandboxRoot(); // removes the whole tree
+    SandboxRoot(const SandboxRoot &) = delete;
+    SandboxRoot &operator=(const SandboxRoot &) = delete;
+
+    const std::string &dir() const { return dir_; }
+    // `board_path` ("/sys/class/gpio/export") mapped under this root.
+    std::string path(const std::string &board_path) const;
+
+    // The sysfs GPIO files as plain empty files: export and, for every line,
+    // gpioN/direction and gpioN/value.
+    void make_gpio_lines(std::initializer_list<int> lines) const;
+    // An empty file or a FIFO at the board path, with its folders.
+    void make_file(const std::string &board_path) const;
+    void make_fifo(const std::string &board_path) const;
+
+    // The file's whole content; "<missing>" when it cannot be read.
+    std::string read(const std::string &board_path) const;
+    // Number of entries anywhere below the root.
+    int count_entries() const;
+
+private:
+    std::string dir_;
+};

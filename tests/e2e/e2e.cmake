@@ -1,0 +1,17 @@
+# Until the compositor and the touch reader are in the tree, only the modules that
+# need neither are built.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/compositor.cmake OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/tp.cmake)
+    return()
+endif()
+# camera_panel run as a process in a sandbox root. Labelled threaded so that the
+# ThreadSanitizer build runs its own camera_panel through the same tests.
+panel_add_test(NAME e2e_panel_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/panel_e2e_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/panel_process.cpp
+                       ${CMAKE_SOURCE_DIR}/tests/app/sandbox_root.cpp
+               LABELS threaded TIMEOUT 600)
+target_include_directories(e2e_panel_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+                           ${CMAKE_SOURCE_DIR}/tests/app)
+target_compile_definitions(e2e_panel_test PRIVATE
+                           CAMERA_PANEL_PATH="$<TARGET_FILE:camera_panel>")
+add_dependencies(e2e_panel_test camera_panel)

@@ -1,0 +1,339 @@
+// camera_panel end to end: the program runs as a process in a private sandbox root
+// and is driven only from outside, as a user would.
+
+#include "panel_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const milliseconds kTimeout{20000};
+
+// Sensor 1 and sensor 0 share no colour, so the panel tells which one it shows.
+const QuadPicture kSensor1 = {{230, 30, 30}, {30, 200, 30}, {30, 30, 230}, {240, 240, 240}};
+const QuadPicture kSensor0 = {{230, 230, 30}, {30, 220, 220}, {220, 30, 220}, {240, 140, 30}};
+
+// NV12 there and BGRA back again through the 2D engine.
+constexpr int kCameraTolerance = 48;
+constexpr int kExactTolerance = 6;
+
+// The preview's buttons: left edge and width; all 50 high, 10 above the bottom edge.
+struct ButtonSpot {
+    const char *label;
+    int x, width;
+};
+const ButtonSpot kSwitch = {"Switch", 10, 120};
+const ButtonSpot kSetting = {"setting", 140, 120};
+const ButtonSpot kLed = {"LED", 270, 90};
+const ButtonSpot kRelay = {"RELAY", 370, 90};
+const ButtonSpot kButtons[] = {kSwitch, kSetting, kLed, kRelay};
+
+// The settings screen's buttons: top edge; all at x 10, 120 x 50.
+constexpr int kCounterTop = 10;
+constexpr int kExitTop = 120;
+
+struct Spot {
+    int x, y;
+};
+
+int bottom_row(const PanelFrame &f)
+{
+    return f.height - 10 - 25;
+}
+
+// Inside a button, clear of its label and its rounded corners.
+Spot probe(const PanelFrame &f, const ButtonSpot &b)
+{
+    return {b.x + 8, bottom_row(f)};
+}
+
+// Turned 90 degrees clockwise: the camera's left column becomes the top row.
+bool shows_turned(const PanelFrame &f, const QuadPicture &p, std::string *why = nullptr)
+{
+    const struct {
+        Spot at;
+        Rgb want;
+    } checks[] = {
+        {{f.width / 4, f.height / 4}, p.bottom_left},
+        {{3 * f.width / 4, f.height / 4}, p.top_left},
+        {{f.width / 4, 3 * f.height / 4}, p.bottom_right},
+        {{3 * f.width / 4, 3 * f.height / 4}, p.top_right},
+        // Between and beside the buttons the UI is transparent too.
+        {{135, bottom_row(f)}, p.bottom_right},
+        {{f.width - 20, bottom_row(f)}, p.top_right},
+    };
+    for (const auto &c : checks) {
+        Rgb got = f.rgb(c.at.x, c.at.y);
+        if (!colour_near(got, c.want, kCameraTolerance)) {
+            if (why != nullptr)
+                *why = "at " + std::to_string(c.at.x) + "," + std::to_string(c.at.y) + ": " +
+                       describe(got) + ", want " + describe(c.want);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The four buttons drawn alike and opaque over the picture along the bottom edge.
+bool shows_buttons(const PanelFrame &f, const QuadPicture &p)
+{
+    Rgb first = f.rgb(probe(f, kSwitch).x, probe(f, kSwitch).y);
+    for (const ButtonSpot &b : kButtons) {
+        Rgb got = f.rgb(probe(f, b).x, probe(f, b).y);
+        if (!colour_near(got, first, kExactTolerance) ||
+            colour_near(got, b.x < f.width / 2 ? p.bottom_right : p.top_right, kCameraTolerance))
+            return false;
+    }
+    return true;
+}
+
+bool shows_preview(const PanelFrame &f, const QuadPicture &p)
+{
+    return shows_turned(f, p) && shows_buttons(f, p);
+}
+
+bool shows_settings(const PanelFrame &f)
+{
+    const Rgb grey = {0x55, 0x55, 0x55};
+    return colour_near(f.rgb(f.width / 2, f.height / 2), grey, kExactTolerance) &&
+           colour_near(f.rgb(f.width - 5, f.height - 5), grey, kExactTolerance) &&
+           colour_near(f.rgb(300, 40), grey, kExactTolerance);
+}
+
+// The pixels of a rectangle, for telling a label's text change.
+std::vector<uint32_t> region(const PanelFrame &f, int x, int y, int w, int h)
+{
+    std::vector<uint32_t> px;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            px.push_back(f.at(i, j));
+    return px;
+}
+
+bool differs(const Rgb &a, const Rgb &b)
+{
+    return !colour_near(a, b, kExactTolerance);
+}
+
+class PanelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        panel.set_sensor_picture(0, kSensor0);
+        panel.set_sensor_picture(1, kSensor1);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::cout << "--- camera_panel stdout:\n" << panel.output() << "\n--- stderr:\n"
+                      << panel.errors() << "\n";
+        }
+    }
+
+    void start_and_wait_for_preview()
+    {
+        panel.start();
+        PanelFrame last;
+        bool ok = panel.wait_frame([](const PanelFrame &f) { return shows_preview(f, kSensor1); },
+                                   kTimeout, &last);
+        std::string why = "no frame in the display file";
+        if (last.valid() && !shows_turned(last, kSensor1, &why) && why.empty())
+            why = "buttons missing";
+        ASSERT_TRUE(ok) << why;
+    }
+
+    // Taps the centre of a rectangle; the press shows as a change of the probe pixel.
+    void tap(Spot centre, Spot probe_at)
+    {
+        PanelFrame before = panel.frame();
+        ASSERT_TRUE(before.valid());
+        Rgb idle = before.rgb(probe_at.x, probe_at.y);
+        bool pressed = panel.tap(centre.x, centre.y, [&](const PanelFrame &f) {
+            return differs(f.rgb(probe_at.x, probe_at.y), idle);
+        });
+        ASSERT_TRUE(pressed) << "no pressed look at " << probe_at.x << "," << probe_at.y;
+    }
+
+    void tap_button(const ButtonSpot &b)
+    {
+        PanelFrame f = panel.frame();
+        ASSERT_TRUE(f.valid());
+        SCOPED_TRACE(b.label);
+        tap({b.x + b.width / 2, bottom_row(f)}, probe(f, b));
+    }
+
+    void tap_settings_button(int top) { tap({70, top + 25}, {18, top + 25}); }
+
+    void expect_preview_of(const QuadPicture &p)
+    {
+        PanelFrame last;
+        bool ok = panel.wait_frame([&](const PanelFrame &f) { return shows_preview(f, p); },
+                                   kTimeout, &last);
+        std::string why;
+        if (last.valid())
+            shows_turned(last, p, &why);
+        EXPECT_TRUE(ok) << why;
+    }
+
+    void expect_gpio(int line, const char *level)
+    {
+        std::string path = "/sys/class/gpio/gpio" + std::to_string(line) + "/value";
+        EXPECT_TRUE(panel.wait_file(path, level, kTimeout))
+            << "GPIO " << line << " reads \"" << panel.root().read(path) << "\", want " << level;
+    }
+
+    int interrupt_and_wait()
+    {
+        panel.interrupt();
+        int status = -1;
+        EXPECT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running after SIGINT";
+        return status;
+    }
+
+    PanelProcess panel;
+};
+
+TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
+{
+    start_and_wait_for_preview();
+    PanelFrame first = panel.frame();
+    // Frames keep coming.
+    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
+                                 kTimeout));
+    EXPECT_EQ(interrupt_and_wait(), 0);
+}
+
+TEST_F(PanelEndToEnd, SwitchBringsSensorZeroAndASecondSwitchSensorOne)
+{
+    start_and_wait_for_preview();
+    tap_button(kSwitch);
+    expect_preview_of(kSensor0);
+    tap_button(kSwitch);
+    expect_preview_of(kSensor1);
+    EXPECT_EQ(interrupt_and_wait(), 0);
+}
+
+TEST_F(PanelEndToEnd, LedDrivesInverseLevelsAndRelayItsOwnLine)
+{
+    start_and_wait_for_preview();
+    // Nothing is written before the first tap.
+    EXPECT_EQ(panel.root().read("/sys/class/gpio/export"), "");
+    tap_button(kLed);
+    expect_gpio(117, "1");
+    expect_gpio(121, "0");
+    tap_button(kLed);
+    expect_gpio(117, "0");
+    expect_gpio(121, "1");
+    EXPECT_EQ(panel.root().read("/sys/class/gpio/gpio145/value"), "");
+    tap_button(kRelay);
+    expect_gpio(145, "1");
+    tap_button(kRelay);
+    expect_gpio(145, "0");
+    EXPECT_EQ(panel.root().read("/sys/class/gpio/gpio145/direction"), "out");
+    EXPECT_EQ(interrupt_and_wait(), 0);
+}
+
+TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera)
+{
+    start_and_wait_for_preview();
+    tap_button(kSwitch);
+    expect_preview_of(kSensor0);
+    tap_button(kSetting);
+    ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
+
+    // Each tap on "Button" changes its label ("Button: 1", "Button: 2").
+    for (int tap_count = 1; tap_count <= 2; ++tap_count) {
+        SCOPED_TRACE(tap_count);
+        std::vector<uint32_t> label = region(panel.frame(), 10, kCounterTop, 120, 50);
+        tap_settings_button(kCounterTop);
+        EXPECT_TRUE(panel.wait_frame(
+            [&](const PanelFrame &f) {
+                return region(f, 10, kCounterTop, 120, 50) != label;
+            },
+            kTimeout));
+    }
+    tap_settings_button(kExitTop);
+    expect_preview_of(kSensor0);
+    EXPECT_EQ(interrupt_and_wait(), 0);
+}
+
+TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
+{
+    start_and_wait_for_preview();
+    EXPECT_EQ(interrupt_and_wait(), 0);
+    std::string out = panel.output();
+    size_t signo = out.find("sig_proc(");
+    ASSERT_NE(signo, std::string::npos) << out;
+    EXPECT_NE(out.find("received signo 2 ", signo), std::string::npos);
+    EXPECT_EQ(out.rfind("[cmpi] E ", signo), signo - 9);
+    // The second camera's teardown finds the display output already down.
+    size_t second_teardown = out.find("RK_MPI_VO_DisableChn failed", signo);
+    EXPECT_NE(second_teardown, std::string::npos) << out.substr(signo);
+}
+
+struct StartupFailure {
+    const char *name;
+    const char *faults;
+    int exit_status;
+    const char *output_end; // what standard output ends with; null: no output at all
+};
+
+class PanelStartupFailure : public ::testing::TestWithParam<StartupFailure> {
+protected:
+    PanelProcess panel;
+};
+
+TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
+{
+    const StartupFailure &c = GetParam();
+    panel.set_faults(c.faults);
+    panel.start();
+    int status = -1;
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
+    std::string out = panel.output();
+    if (c.output_end == nullptr) {
+        EXPECT_EQ(out, "");
+    } else {
+        std::string end = c.output_end;
+        ASSERT_GE(out.size(), end.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PanelStartupFailure,
+    ::testing::Values(
+        StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
+        // The code's low byte is the exit status; the message has no line end.
+        StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
+                       "rockit_pipe_get_video error"}),
+    [](const ::testing::TestParamInfo<StartupFailure> &param_info) { return param_info.param.name; });
+
+TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
+{
+    // The display path's own graphics buffer comes first; the UI's is the second.
+    panel.set_faults("RK_MPI_VO_CreateGraphicsFrameBuffer=0:1");
+    panel.start();
+    int status = -1;
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string out = panel.output();
+    size_t failed = out.find("compositor_init error\n");
+    ASSERT_NE(failed, std::string::npos) << out;
+    EXPECT_EQ(out.find("compositor_init error", failed + 1), std::string::npos);
+    EXPECT_NE(out.find("RK_MPI_VO_DisableChn failed", failed), std::string::npos) << out;
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// camera_panel run as a separate process in a private sandbox root, driven only from
+// outside: touch records into the FIFO, SIGINT, and what it leaves behind (the
+// display file, the GPIO files, its output).
+
+#include "sandbox_root.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    int r, g, b;
+};
+
+// One frame read whole from the display file.
+struct PanelFrame {
+    int width = 0;
+    int height = 0;
+    uint64_t counter = 0; // frames shown so far
+    std::vector<uint32_t> pixels; // B, G, R, A bytes as one little-endian word
+
+    bool valid() const { return width > 0 && height > 0; }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    Rgb rgb(int x, int y) const;
+};
+
+// Sensor pictures the panel's cameras show: four flat quadrants each (camera
+// top-left, top-right, bottom-left, bottom-right).
+struct QuadPicture {
+    Rgb top_left, top_right, bottom_left, bottom_right;
+};
+
+class PanelProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    PanelProcess();
+    ~PanelProcess(); // kills a process still running
+
+    // Arms stand-in faults for the run (PANEL_FAULTS syntax: "op=code[:skip],...").
+    void set_faults(const std::string &faults) { faults_ = faults; }
+    void set_sensor_picture(int sensor, const QuadPicture &picture);
+
+    void start();
+    // SIGINT to the process.
+    void interrupt() const;
+    // Waits for the end; true with the wait status, false on time-out.
+    bool wait_exit(std::chrono::milliseconds timeout, int *status);
+
+    // A finger on the panel: press at (x, y), held until `pressed_seen` says the
+    // panel shows it (or the time-out passes), then released.
+    bool tap(int x, int y, const std::function<bool(const PanelFrame &)> &pressed_seen);
+
+    // The latest whole frame; invalid while the display file is not there yet.
+    PanelFrame frame() const;
+    // Polls frames until `ok` holds for one; the last frame read is left in *last.
+    bool wait_frame(const std::function<bool(const PanelFrame &)> &ok,
+                    std::chrono::milliseconds timeout, PanelFrame *last = nullptr) const;
+    // Polls the file at the board path until it holds `text`.
+    bool wait_file(const std::string &board_path, const std::string &text,
+                   std::chrono::milliseconds timeout) const;
+
+    std::string output() const; // standard output so far
+    std::string errors() const; // standard error so far
+    const SandboxRoot &root() const { return root_; }
+
+private:
+    void write_touch(const std::vector<std::array<int, 3>> &records) const;
+
+    SandboxRoot root_;
+    std::string faults_;
+    std::string display_file_;
+    std::string sensor_files_[2];
+    int touch_fd_ = -1;
+    int pid_ = -1;
+};
+
+// True when every channel lies within `tolerance` of the expected colour.
+bool colour_near(const Rgb &got, const Rgb &want, int tolerance);
+std::string describe(const Rgb &c);
