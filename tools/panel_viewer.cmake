@@ -1,4 +1,4 @@
-pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2 IMPORTED_TARGET GLOBAL sdl2)
 set(panel_viewer_dir ${CMAKE_CURRENT_LIST_DIR}/panel-viewer)
 
 # The parts without SDL, shared with their tests.

@@ -6,3 +6,14 @@ panel_add_test(NAME lvgl_test
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_timer_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_disp_test.cpp
                LIBS lvgl)
+
+find_package(PNG REQUIRED)
+panel_add_test(NAME lvgl_snapshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_snapshot_test.cpp
+               LIBS PNG::PNG ENV LVGL_SNAPSHOT=$<TARGET_FILE:lvgl-snapshot>)
+
+# Speed goals of the stand-in, measured (not a ctest test): build/bin/lvgl_bench
+if(benchmark_FOUND)
+    add_executable(lvgl_bench ${CMAKE_CURRENT_LIST_DIR}/lvgl_bench.cpp)
+    target_link_libraries(lvgl_bench PRIVATE lvgl benchmark::benchmark Threads::Threads)
+    panel_warnings(lvgl_bench)
+endif()

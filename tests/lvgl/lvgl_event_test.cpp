@@ -298,6 +298,24 @@ TEST_F(EventTest, DeletingAParentSendsDeleteToEveryDescendant)
     EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), 0u);
 }
 
+void delete_parent_on_delete(lv_event_t *e)
+{
+    if (lv_event_get_code(e) == LV_EVENT_DELETE)
+        lv_obj_del(static_cast<lv_obj_t *>(lv_event_get_user_data(e)));
+}
+
+TEST_F(EventTest, DeleteCallbackThatDeletesTheParentTooLeavesNothingBehind)
+{
+    lv_obj_t *parent = lv_obj_create(lv_scr_act());
+    lv_obj_t *child = lv_btn_create(parent);
+    lv_label_create(child);
+    lv_obj_create(parent);
+    lv_obj_add_event_cb(child, delete_parent_on_delete, LV_EVENT_DELETE, parent);
+    lv_obj_del(child);
+    EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), 0u);
+    refresh();
+}
+
 TEST_F(EventTest, GetChildCountsNegativeIndexesFromTheEnd)
 {
     lv_obj_t *parent = lv_obj_create(lv_scr_act());

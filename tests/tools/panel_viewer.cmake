@@ -1,2 +1,12 @@
 panel_add_test(NAME tools_panel_viewer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/panel_viewer_test.cpp
                LIBS panel_viewer_io tp tp_test_support lvgl)
+
+# The viewer itself on a virtual X display (Xvfb, xdotool and ImageMagick from scripts/setup).
+if(TARGET panel-viewer)
+    panel_add_test(NAME tools_panel_viewer_window_test
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/panel_viewer_window_test.cpp
+                           ${PROJECT_SOURCE_DIR}/tools/panel-viewer/gpio_panel.cpp
+                   LIBS tp tp_test_support lvgl PkgConfig::SDL2)
+    target_include_directories(tools_panel_viewer_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/panel-viewer)
+    add_dependencies(tools_panel_viewer_window_test panel-viewer)
+endif()

@@ -33,11 +33,10 @@ void draw_number(SDL_Renderer *r, int number, int x, int y)
     }
 }
 
-void draw_lamp(SDL_Renderer *r, int line, int level, int x, int y)
+void draw_lamp(SDL_Renderer *r, int line, int level, const SDL_Rect &lamp)
 {
     SDL_SetRenderDrawColor(r, 220, 220, 220, 255);
-    draw_number(r, line, x, y);
-    SDL_Rect lamp{x + 52, y - 4, 28, 28};
+    draw_number(r, line, lamp.x - 52, lamp.y + 4);
     if (level == 1)
         SDL_SetRenderDrawColor(r, 40, 230, 60, 255);
     else
@@ -51,11 +50,15 @@ void draw_lamp(SDL_Renderer *r, int line, int level, int x, int y)
 
 } // namespace
 
+SDL_Rect gpio_panel_lamp_rect(const SDL_Rect &area, size_t index)
+{
+    return SDL_Rect{area.x + 66, area.y + 20 + static_cast<int>(index) * 48, 28, 28};
+}
+
 void gpio_panel_draw(SDL_Renderer *renderer, const SDL_Rect &area, const std::array<int, 3> &levels)
 {
     SDL_SetRenderDrawColor(renderer, 24, 24, 24, 255);
     SDL_RenderFillRect(renderer, &area);
     for (size_t i = 0; i < kPanelGpioLines.size(); i++)
-        draw_lamp(renderer, kPanelGpioLines[i], levels[i], area.x + 14,
-                  area.y + 24 + static_cast<int>(i) * 48);
+        draw_lamp(renderer, kPanelGpioLines[i], levels[i], gpio_panel_lamp_rect(area, i));
 }

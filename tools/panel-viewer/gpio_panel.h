@@ -4,8 +4,12 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstddef>
 
 constexpr int kGpioPanelWidth = 120;
+
+// Where the lamp of kPanelGpioLines[index] lies inside `area`.
+SDL_Rect gpio_panel_lamp_rect(const SDL_Rect &area, size_t index);
 
 // Lamps for kPanelGpioLines inside `area`: lit green at level 1, dark at 0, red
 // outline when the level cannot be read.

@@ -73,10 +73,8 @@ void lv_disp_drv_init(lv_disp_drv_t *driver)
     driver->ver_res = 240;
     driver->physical_hor_res = -1;
     driver->physical_ver_res = -1;
-    driver->antialiasing = 1;
     driver->dpi = LV_DPI_DEF;
     driver->screen_transp = LV_COLOR_SCREEN_TRANSP;
-    driver->color_chroma_key = lv_color_make(0x00, 0xff, 0x00);
 }
 
 lv_disp_t *lv_disp_drv_register(lv_disp_drv_t *driver)

@@ -2,40 +2,28 @@
 // order they were added. An object deleted meanwhile ends the event at once.
 #include "lv_internal.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Innermost event being sent; older ones follow through `prev`. UI thread only.
 lv_event_t *event_head = nullptr;
 
-// Events that are about the object itself and never travel to the parent.
+// Events about the object itself, which never travel on to the parent.
+constexpr lv_event_code_t own_events[] = {
+    LV_EVENT_HIT_TEST,        LV_EVENT_COVER_CHECK,     LV_EVENT_REFR_EXT_DRAW_SIZE, LV_EVENT_DRAW_MAIN_BEGIN,
+    LV_EVENT_DRAW_MAIN,       LV_EVENT_DRAW_MAIN_END,   LV_EVENT_DRAW_POST_BEGIN,    LV_EVENT_DRAW_POST,
+    LV_EVENT_DRAW_POST_END,   LV_EVENT_DRAW_PART_BEGIN, LV_EVENT_DRAW_PART_END,      LV_EVENT_REFRESH,
+    LV_EVENT_DELETE,          LV_EVENT_CHILD_CREATED,   LV_EVENT_CHILD_DELETED,      LV_EVENT_CHILD_CHANGED,
+    LV_EVENT_SIZE_CHANGED,    LV_EVENT_STYLE_CHANGED,   LV_EVENT_GET_SELF_SIZE,
+};
+
 bool event_is_bubbled(const lv_event_t *e)
 {
     if (e->stop_bubbling || !lv_obj_has_flag(e->current_target, LV_OBJ_FLAG_EVENT_BUBBLE))
         return false;
-    switch (e->code) {
-    case LV_EVENT_HIT_TEST:
-    case LV_EVENT_COVER_CHECK:
-    case LV_EVENT_REFR_EXT_DRAW_SIZE:
-    case LV_EVENT_DRAW_MAIN_BEGIN:
-    case LV_EVENT_DRAW_MAIN:
-    case LV_EVENT_DRAW_MAIN_END:
-    case LV_EVENT_DRAW_POST_BEGIN:
-    case LV_EVENT_DRAW_POST:
-    case LV_EVENT_DRAW_POST_END:
-    case LV_EVENT_DRAW_PART_BEGIN:
-    case LV_EVENT_DRAW_PART_END:
-    case LV_EVENT_REFRESH:
-    case LV_EVENT_DELETE:
-    case LV_EVENT_CHILD_CREATED:
-    case LV_EVENT_CHILD_DELETED:
-    case LV_EVENT_CHILD_CHANGED:
-    case LV_EVENT_SIZE_CHANGED:
-    case LV_EVENT_STYLE_CHANGED:
-    case LV_EVENT_GET_SELF_SIZE:
-        return false;
-    default:
-        return true;
-    }
+    return std::find(std::begin(own_events), std::end(own_events), e->code) == std::end(own_events);
 }
 
 bool dsc_matches(const lv_event_dsc_t *dsc, lv_event_code_t code, bool preprocess)

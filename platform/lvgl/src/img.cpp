@@ -81,10 +81,7 @@ lv_img_src_t lv_img_src_get_type(const void *src)
 
 void lv_img_set_src(lv_obj_t *obj, const void *src)
 {
-    lv_obj_invalidate(obj);
-    obj->img.src = src;
-    obj_refresh_geometry(obj);
-    lv_obj_invalidate(obj);
+    obj_change(obj, [&] { obj->img.src = src; });
 }
 
 const void *lv_img_get_src(lv_obj_t *obj)

@@ -277,10 +277,6 @@ void lv_indev_drv_init(lv_indev_drv_t *driver)
 {
     std::memset(driver, 0, sizeof(*driver));
     driver->type = LV_INDEV_TYPE_NONE;
-    driver->scroll_limit = 10;
-    driver->scroll_throw = 10;
-    driver->gesture_min_velocity = 3;
-    driver->gesture_limit = 50;
     driver->long_press_time = LV_INDEV_DEF_LONG_PRESS_TIME;
     driver->long_press_repeat_time = LV_INDEV_DEF_LONG_PRESS_REP_TIME;
 }

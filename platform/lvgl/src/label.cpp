@@ -12,13 +12,6 @@ const char *label_text(const lv_obj_t *obj)
     return obj->label.static_text ? obj->label.static_text : obj->label.text.c_str();
 }
 
-void label_changed(lv_obj_t *obj)
-{
-    lv_obj_invalidate(obj);
-    obj_refresh_geometry(obj);
-    lv_obj_invalidate(obj);
-}
-
 void label_constructor(lv_obj_t *obj)
 {
     lv_obj_clear_flag(obj, LV_OBJ_FLAG_CLICKABLE);
@@ -57,11 +50,12 @@ lv_obj_t *lv_label_create(lv_obj_t *parent)
 
 void lv_label_set_text(lv_obj_t *obj, const char *text)
 {
-    // Null keeps the text (it may have been changed through the pointer).
-    if (text != nullptr)
-        obj->label.text = std::string(text); // copy first: `text` may point into the old text
-    obj->label.static_text = nullptr;
-    label_changed(obj);
+    obj_change(obj, [&] {
+        // Null keeps the text (it may have been changed through the pointer).
+        if (text != nullptr)
+            obj->label.text = std::string(text); // copy first: `text` may point into the old text
+        obj->label.static_text = nullptr;
+    });
 }
 
 void lv_label_set_text_fmt(lv_obj_t *obj, const char *fmt, ...)
@@ -76,16 +70,18 @@ void lv_label_set_text_fmt(lv_obj_t *obj, const char *fmt, ...)
     if (len > 0)
         std::vsnprintf(&text[0], text.size() + 1, fmt, again);
     va_end(again);
-    obj->label.text = std::move(text);
-    obj->label.static_text = nullptr;
-    label_changed(obj);
+    obj_change(obj, [&] {
+        obj->label.text = std::move(text);
+        obj->label.static_text = nullptr;
+    });
 }
 
 void lv_label_set_text_static(lv_obj_t *obj, const char *text)
 {
-    if (text != nullptr)
-        obj->label.static_text = text;
-    label_changed(obj);
+    obj_change(obj, [&] {
+        if (text != nullptr)
+            obj->label.static_text = text;
+    });
 }
 
 char *lv_label_get_text(const lv_obj_t *obj)

@@ -88,6 +88,16 @@ void obj_delete_all_screens(lv_disp_t *disp);
 
 // obj_pos.cpp
 void obj_refresh_geometry(lv_obj_t *obj);
+
+// Changes what an object looks like or where it is through `mutate`: the old
+// and the new place are both redrawn, and the geometry follows the change.
+template <typename F> void obj_change(lv_obj_t *obj, F mutate)
+{
+    lv_obj_invalidate(obj);
+    mutate();
+    obj_refresh_geometry(obj);
+    lv_obj_invalidate(obj);
+}
 void obj_content_area(const lv_obj_t *obj, lv_area_t *area);
 bool obj_hit_test(const lv_obj_t *obj, const lv_point_t *point);
 

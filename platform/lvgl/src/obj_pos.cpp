@@ -138,15 +138,6 @@ void obj_place_tree(lv_obj_t *obj)
     }
 }
 
-// Changes requested geometry through `apply`, redrawing the old and the new place.
-template <typename F> void obj_change_geometry(lv_obj_t *obj, F apply)
-{
-    lv_obj_invalidate(obj);
-    apply();
-    obj_refresh_geometry(obj);
-    lv_obj_invalidate(obj);
-}
-
 } // namespace
 
 void obj_refresh_geometry(lv_obj_t *obj)
@@ -178,7 +169,7 @@ bool obj_hit_test(const lv_obj_t *obj, const lv_point_t *point)
 
 void lv_obj_set_pos(lv_obj_t *obj, lv_coord_t x, lv_coord_t y)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->x = x;
         obj->y = y;
     });
@@ -196,7 +187,7 @@ void lv_obj_set_y(lv_obj_t *obj, lv_coord_t y)
 
 void lv_obj_set_size(lv_obj_t *obj, lv_coord_t w, lv_coord_t h)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->w = w;
         obj->h = h;
     });
@@ -214,12 +205,12 @@ void lv_obj_set_height(lv_obj_t *obj, lv_coord_t h)
 
 void lv_obj_set_align(lv_obj_t *obj, lv_align_t align)
 {
-    obj_change_geometry(obj, [&] { obj->align = align; });
+    obj_change(obj, [&] { obj->align = align; });
 }
 
 void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs)
 {
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->align = align;
         obj->x = x_ofs;
         obj->y = y_ofs;
@@ -239,7 +230,7 @@ void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_c
     lv_coord_t abs_y = base->coords.y1 + axis_offset(place.y, lv_area_get_height(&base->coords), h) + y_ofs;
     lv_area_t content;
     obj_content_area(obj->parent, &content);
-    obj_change_geometry(obj, [&] {
+    obj_change(obj, [&] {
         obj->align = LV_ALIGN_TOP_LEFT;
         obj->x = abs_x - content.x1;
         obj->y = abs_y - content.y1;

@@ -65,13 +65,16 @@ void obj_del_core(lv_obj_t *obj)
         return;
     obj->being_deleted = true;
     lv_event_send(obj, LV_EVENT_DELETE, nullptr);
-    std::vector<lv_obj_t *> children = obj->children;
-    for (lv_obj_t *child : children) {
-        if (lv_obj_is_valid(child))
-            obj_del_core(child);
+    // Each child leaves the list as it goes; a child already going is being
+    // deleted further up the stack (its own delete callback deleted this
+    // object) and is cut loose so that it never reaches back into freed memory.
+    auto not_going = [](const lv_obj_t *child) { return !child->being_deleted; };
+    for (;;) {
+        auto it = std::find_if(obj->children.begin(), obj->children.end(), not_going);
+        if (it == obj->children.end())
+            break;
+        obj_del_core(*it);
     }
-    // A child still here is being deleted further up the stack (its own delete
-    // callback deleted this object): it must not reach back into freed memory.
     for (lv_obj_t *child : obj->children)
         child->parent = nullptr;
     obj->children.clear();
@@ -129,9 +132,7 @@ void obj_set_state(lv_obj_t *obj, lv_state_t state)
     if (obj->state == state)
         return;
     // The look may change size (an outline appears), so both looks are redrawn.
-    lv_obj_invalidate(obj);
-    obj->state = state;
-    lv_obj_invalidate(obj);
+    obj_change(obj, [&] { obj->state = state; });
 }
 
 void obj_delete_all_screens(lv_disp_t *disp)
@@ -153,7 +154,8 @@ void lv_obj_del(lv_obj_t *obj)
     lv_obj_t *parent = obj->parent;
     lv_disp_t *disp = obj->disp;
     obj_del_core(obj);
-    if (parent && !parent->being_deleted) {
+    // A delete callback may have taken the parent with it.
+    if (parent && lv_obj_is_valid(parent) && !parent->being_deleted) {
         lv_event_send(parent, LV_EVENT_CHILD_CHANGED, nullptr);
         lv_event_send(parent, LV_EVENT_CHILD_DELETED, nullptr);
     }
@@ -263,12 +265,9 @@ bool lv_obj_has_class(const lv_obj_t *obj, const lv_obj_class_t *class_p)
 
 void lv_obj_add_flag(lv_obj_t *obj, lv_obj_flag_t f)
 {
-    bool was_hidden = lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN);
     if (f & LV_OBJ_FLAG_HIDDEN)
-        lv_obj_invalidate(obj);
+        lv_obj_invalidate(obj); // while it is still visible
     obj->flags |= f;
-    if ((f & LV_OBJ_FLAG_HIDDEN) && !was_hidden && obj->parent)
-        lv_obj_invalidate(obj->parent);
 }
 
 void lv_obj_clear_flag(lv_obj_t *obj, lv_obj_flag_t f)

@@ -75,18 +75,16 @@ lv_color_t style_get_color_filtered(const lv_obj_t *obj, uint32_t part, uint8_t 
 
 void style_set_local(lv_obj_t *obj, uint8_t prop, int32_t value, uint32_t selector)
 {
-    lv_obj_invalidate(obj);
-    bool found = false;
-    for (StyleEntry &e : obj->local_styles) {
-        if (e.prop == prop && e.selector == selector) {
-            e.value = value;
-            found = true;
+    // Paddings and borders move the content, so the geometry follows too.
+    obj_change(obj, [&] {
+        for (StyleEntry &e : obj->local_styles) {
+            if (e.prop == prop && e.selector == selector) {
+                e.value = value;
+                return;
+            }
         }
-    }
-    if (!found)
         obj->local_styles.push_back({selector, prop, value});
-    obj_refresh_geometry(obj); // paddings and borders move the content
-    lv_obj_invalidate(obj);
+    });
 }
 
 #define LV_STYLE_SETTER(name, type, prop, conv)                                                                     \

@@ -157,11 +157,6 @@ void lv_timer_enable(bool en)
     timers_enabled = en;
 }
 
-uint8_t lv_timer_get_idle(void)
-{
-    return 0;
-}
-
 lv_timer_t *lv_timer_get_next(lv_timer_t *timer)
 {
     // Newest first, as LVGL walks them.

@@ -43,15 +43,11 @@ typedef struct _lv_disp_drv_t {
     lv_coord_t ver_res;
     lv_coord_t physical_hor_res;
     lv_coord_t physical_ver_res;
-    lv_coord_t offset_x;
-    lv_coord_t offset_y;
 
     lv_disp_draw_buf_t * draw_buf;
 
-    uint32_t direct_mode : 1;
     uint32_t full_refresh : 1;  /* redraw the whole screen on every refresh */
     uint32_t sw_rotate : 1;     /* rotate the rendered areas before flushing */
-    uint32_t antialiasing : 1;
     uint32_t rotated : 2;       /* lv_disp_rot_t */
     uint32_t screen_transp : 1; /* the screen may be transparent: keep alpha */
     uint32_t dpi : 10;
@@ -64,7 +60,6 @@ typedef struct _lv_disp_drv_t {
     /* Called while LVGL waits for a flush to finish. */
     void (*wait_cb)(struct _lv_disp_drv_t * disp_drv);
 
-    lv_color_t color_chroma_key;
     void * user_data;
 } lv_disp_drv_t;
 
@@ -76,11 +71,9 @@ typedef struct _lv_disp_t {
     struct _lv_obj_t ** screens;
     struct _lv_obj_t * act_scr;
     struct _lv_obj_t * prev_scr;
-    struct _lv_obj_t * scr_to_load;
     struct _lv_obj_t * top_layer;
     struct _lv_obj_t * sys_layer;
     uint32_t screen_cnt;
-    uint8_t del_prev : 1;
     lv_opa_t bg_opa;
     lv_color_t bg_color;
     lv_area_t inv_areas[LV_INV_BUF_SIZE];
@@ -106,8 +99,6 @@ typedef enum {
 typedef struct {
     lv_point_t point;
     uint32_t key;
-    uint32_t btn_id;
-    int16_t enc_diff;
     lv_indev_state_t state;
     bool continue_reading; /* read again at once (more data buffered) */
 } lv_indev_data_t;
@@ -119,10 +110,6 @@ typedef struct _lv_indev_drv_t {
     void * user_data;
     struct _lv_disp_t * disp; /* null at registration: the default display */
     lv_timer_t * read_timer;
-    uint8_t scroll_limit;
-    uint8_t scroll_throw;
-    uint8_t gesture_min_velocity;
-    uint8_t gesture_limit;
     uint16_t long_press_time;
     uint16_t long_press_repeat_time;
 } lv_indev_drv_t;
@@ -155,9 +142,7 @@ typedef struct _lv_indev_proc_t {
 typedef struct _lv_indev_t {
     struct _lv_indev_drv_t * driver;
     _lv_indev_proc_t proc;
-    struct _lv_obj_t * cursor;
     struct _lv_group_t * group;
-    const lv_point_t * btn_points;
 } lv_indev_t;
 
 void lv_disp_draw_buf_init(lv_disp_draw_buf_t * draw_buf, void * buf1, void * buf2, uint32_t size_in_px_cnt);

@@ -42,7 +42,6 @@ void lv_timer_ready(lv_timer_t * timer);
 void lv_timer_set_repeat_count(lv_timer_t * timer, int32_t repeat_count);
 void lv_timer_reset(lv_timer_t * timer);
 void lv_timer_enable(bool en);
-uint8_t lv_timer_get_idle(void);
 lv_timer_t * lv_timer_get_next(lv_timer_t * timer);
 
 #ifdef __cplusplus
