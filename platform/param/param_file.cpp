@@ -213,7 +213,7 @@ bool param_file_save(const std::string &path, const param_map &entries, size_t c
                    write_all(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
     if (written)
         written = ::close(fd.release()) == 0;
-    if (!written || ::rename(temp_path.data(), (path+"x").c_str()) != 0) {
+    if (!written || ::rename(temp_path.data(), path.c_str()) != 0) {
         *problem = errno_text("cannot be written");
         ::unlink(temp_path.data());
         return false;

@@ -167,8 +167,17 @@ TEST_F(DrawTest, PressedButtonLooksDarker)
     lv_obj_t *btn = screen.add_button("LED", 10);
     lv_area_t a;
     lv_obj_get_coords(btn, &a);
+    refresh();
+    flushed.clear();
     touch(a.x1 + 5, a.y1 + 25, true);
     refresh();
+    ASSERT_FALSE(flushed.empty());
+    for (const lv_area_t &f : flushed) { // only the button is redrawn
+        EXPECT_GE(f.x1, a.x1);
+        EXPECT_GE(f.y1, a.y1);
+        EXPECT_LE(f.x2, a.x2);
+        EXPECT_LE(f.y2, a.y2);
+    }
     uint32_t pressed = pixel(a.x1 + 2, a.y1 + 25);
     EXPECT_NE(pressed, blue);
     EXPECT_LT(pressed & 0xFF, blue & 0xFF);
@@ -322,6 +331,19 @@ TEST_P(AlignTest, PlacesTheChildInTheParentsContentBox)
     EXPECT_EQ(a.y1, GetParam().y1);
     EXPECT_EQ(a.x2, GetParam().x1 + 19);
     EXPECT_EQ(a.y2, GetParam().y1 + 9);
+}
+
+TEST_F(DrawTest, ContentSizedButtonFollowsItsLabel)
+{
+    lv_obj_t *btn = lv_btn_create(lv_scr_act());
+    lv_obj_t *label = lv_label_create(btn);
+    lv_label_set_text(label, "Hi");
+    lv_coord_t pads = lv_obj_get_style_pad_left(btn, 0) * 2;
+    EXPECT_EQ(lv_obj_get_width(btn), lv_obj_get_width(label) + pads);
+    lv_coord_t short_width = lv_obj_get_width(btn);
+    lv_label_set_text(label, "A much longer text");
+    EXPECT_GT(lv_obj_get_width(btn), short_width);
+    EXPECT_EQ(lv_obj_get_width(btn), lv_obj_get_width(label) + pads);
 }
 
 TEST_F(DrawTest, ChildrenSitInsideTheParentsPaddingAndBorder)

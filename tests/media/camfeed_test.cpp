@@ -10,6 +10,9 @@
 
 namespace {
 
+// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
+constexpr RK_S32 kFrameWaitMs = 5000;
+
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
 
 class CameraInputWrapper : public ::testing::Test {
@@ -71,7 +74,7 @@ TEST_F(CameraInputWrapper, CreateBringsAFreshCameraUpOnItsOwnPipe)
     EXPECT_EQ(bind.u32Num, 1u);
     EXPECT_EQ(bind.PipeId[0], 1);
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     EXPECT_EQ(frame.stVFrame.u32Width, 1920u);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
 }
@@ -159,7 +162,7 @@ TEST_F(CameraInputWrapper, StartAppliesTheContextsFreezeAndAlwaysSucceeds)
     while (RK_MPI_VI_GetChnFrame(1, 1, &frame, 0) == RK_SUCCESS)
         RK_MPI_VI_ReleaseChnFrame(1, 1, &frame);
     EXPECT_EQ(rockit_start_vi(&vi), 0);
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &frame);
     fault_inject("RK_MPI_VI_SetChnFreeze", -1);
     EXPECT_EQ(rockit_start_vi(&vi), 0);

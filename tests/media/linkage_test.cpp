@@ -36,6 +36,9 @@ extern "C" void *__wrap_calloc(size_t count, size_t size)
 
 namespace {
 
+// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
+constexpr RK_S32 kFrameWaitMs = 5000;
+
 class DisplayPath : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +100,7 @@ TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
     for (int cam : {0, 1}) {
         SCOPED_TRACE(cam);
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VI_GetChnFrame(cam, 1, &frame, 1000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(cam, 1, &frame, kFrameWaitMs), RK_SUCCESS);
         const auto *y = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
         for (RK_U32 x : {400u, 1000u, 1500u}) {
             RK_U8 mine[3], other[3];
@@ -122,7 +125,7 @@ TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
         bgra[i * 4 + 2] = static_cast<RK_U8>(200 - i % 7); // R
         bgra[i * 4 + 3] = 0xFF;
     }
-    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &out, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &out, kFrameWaitMs), RK_SUCCESS);
     const std::vector<RK_U8> file = read_file(display_);
     ASSERT_EQ(file.size(), 64u + static_cast<size_t>(w) * h * 4);
     EXPECT_EQ(memcmp(file.data() + 64, bgra, file.size() - 64), 0);
@@ -193,7 +196,7 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
     EXPECT_NE(out.find(vi_line), std::string::npos) << out;
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0), RK_SUCCESS); // enabled in the failing call, kept
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS); // camera 1 stays up
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS); // camera 1 stays up
     RK_MPI_VI_ReleaseChnFrame(1, 1, &frame);
 
     fault_inject("RK_MPI_VO_EnableLayer", static_cast<RK_S32>(0xA0098042u));
@@ -272,7 +275,7 @@ TEST_F(DisplayPath, StopUsesTheCameraItIsGiven)
     rockit_pipe_stop_video(1); // vi[1] holds camera 0
     VIDEO_FRAME_INFO_S frame{};
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 0), RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM));
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &frame), RK_SUCCESS);
 }
 

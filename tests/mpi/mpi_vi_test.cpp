@@ -15,6 +15,9 @@
 
 namespace {
 
+// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
+constexpr RK_S32 kFrameWaitMs = 5000;
+
 constexpr RK_S32 kNotConfig = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_CONFIG);
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
 constexpr RK_S32 kExist = RK_ERR_MAKE(RK_ID_VI, RK_ERR_EXIST);
@@ -181,7 +184,7 @@ TEST_F(CameraInput, EachSensorShowsItsOwnPictureWithTheMarkerTopLeft)
     for (int sensor = 0; sensor < 2; ++sensor) {
         SCOPED_TRACE(sensor);
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VI_GetChnFrame(sensor, 1, &frame, 1000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(sensor, 1, &frame, kFrameWaitMs), RK_SUCCESS);
         EXPECT_EQ(frame.stVFrame.u32Width, w);
         EXPECT_EQ(frame.stVFrame.enPixelFormat, RK_FMT_YUV420SP);
         const RK_U8 *pixels = frame_pixels(frame);
@@ -208,7 +211,7 @@ TEST_F(CameraInput, MarkerTellsEachRotation)
     const RK_U32 w = 320, h = 180;
     ASSERT_EQ(test_vi_bring_up(1, 1, test_vi_attr(w, h, 2)), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     const RK_U32 side = mpi_test_sensor_marker_side(w, h);
     // After q clockwise quarter turns, the original top-left corner is found at the
     // top-left of the picture turned back by the remaining quarters.
@@ -231,8 +234,8 @@ TEST_F(CameraInput, BoxMovesFromFrameToFrame)
     const RK_U32 w = 640, h = 360;
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(w, h, 3)), RK_SUCCESS);
     VIDEO_FRAME_INFO_S a{}, b{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &a, 1000), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &b, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &a, kFrameWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &b, kFrameWaitMs), RK_SUCCESS);
     ASSERT_LT(a.stVFrame.u32TimeRef, b.stVFrame.u32TimeRef);
     const RECT_S box_a = mpi_test_sensor_box(w, h, a.stVFrame.u32TimeRef);
     const RECT_S box_b = mpi_test_sensor_box(w, h, b.stVFrame.u32TimeRef);
@@ -258,14 +261,14 @@ TEST_F(CameraInput, HeldFramesKeepTheirBuffersUntilReleased)
 {
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(64, 32, 2)), RK_SUCCESS);
     VIDEO_FRAME_INFO_S first{}, second{}, third{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &first, 1000), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &second, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &first, kFrameWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &second, kFrameWaitMs), RK_SUCCESS);
     EXPECT_NE(first.stVFrame.pMbBlk, second.stVFrame.pMbBlk);
     // Both buffers are held: nothing can be captured.
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &third, 150), kBufEmpty);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &first), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &first), kIllegal);
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &third, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &third, kFrameWaitMs), RK_SUCCESS);
     EXPECT_EQ(third.stVFrame.pMbBlk, first.stVFrame.pMbBlk);
     EXPECT_GT(third.stVFrame.u32TimeRef, second.stVFrame.u32TimeRef);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &second), RK_SUCCESS);
@@ -305,7 +308,7 @@ TEST_F(CameraInput, FrozenChannelReceivesNothingNew)
     VIDEO_FRAME_INFO_S frame{};
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 150), kBufEmpty);
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_FALSE), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_SetChnFreeze(0, 1, RK_TRUE), kNotPerm);
 }
@@ -314,7 +317,7 @@ TEST_F(CameraInput, FrameHeldAcrossDisableStaysValidUntilReleased)
 {
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(64, 32, 2)), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &frame, kFrameWaitMs), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_VI_DisableChn(0, 1), RK_SUCCESS);
     EXPECT_EQ(mpi_test_block_count(), 1u);
     ASSERT_NE(frame_pixels(frame), nullptr);
@@ -387,7 +390,7 @@ TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
     ASSERT_EQ(up, RK_SUCCESS);
     for (int i = 0; i < 4; ++i) {
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, 1000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
         const RK_U8 *p = frame_pixels(frame);
         const int expected = frame.stVFrame.u32TimeRef % 2 == 0 ? 50 : 150;
         EXPECT_EQ(p[0], expected);
@@ -406,7 +409,7 @@ TEST(CameraInputShutdown, ExitStopsCapturesAndFreesEveryBlockAndDescriptor)
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(320, 180, 3)), RK_SUCCESS);
     ASSERT_EQ(test_vi_bring_up(1, 1, test_vi_attr(320, 180, 3)), RK_SUCCESS);
     VIDEO_FRAME_INFO_S held{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &held, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &held, kFrameWaitMs), RK_SUCCESS);
     EXPECT_EQ(mpi_test_vi_captures_running(), 2);
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     EXPECT_EQ(mpi_test_vi_captures_running(), 0);

@@ -1,27 +1,18 @@
 // Input devices. Each has a read timer (every LV_INDEV_DEF_READ_PERIOD ms of
-// LVGL time) that calls the driver's read callback and turns what it reports
-// into events: pointers press the top-most clickable object under the point;
-// keypads act on the focused object of their group.
-#include "lv_internal.h"
+// LVGL time) that calls the driver's read callback and hands what it reports
+// to the pointer or keypad processing.
+#include "indev_internal.h"
 
 #include <algorithm>
 #include <cstring>
+
+lv_indev_t *indev_act = nullptr;
+lv_obj_t *indev_obj_act = nullptr;
 
 namespace {
 
 // UI thread only.
 std::vector<lv_indev_t *> indevs;
-lv_indev_t *indev_act = nullptr;  // the device being processed
-lv_obj_t *indev_obj_act = nullptr; // the object it acts on
-
-// True when something (a deleted object, lv_indev_reset) asked to forget the
-// current press: the processing stops and nothing is touched any more.
-bool indev_reset_check(lv_indev_t *indev)
-{
-    if (indev->proc.reset_query)
-        indev_obj_act = nullptr;
-    return indev->proc.reset_query;
-}
 
 void indev_reset_query_handler(lv_indev_t *indev)
 {
@@ -30,7 +21,6 @@ void indev_reset_query_handler(lv_indev_t *indev)
     _lv_indev_proc_t &proc = indev->proc;
     proc.types.pointer.act_obj = nullptr;
     proc.types.pointer.last_obj = nullptr;
-    proc.types.pointer.scroll_obj = nullptr;
     proc.long_pr_sent = 0;
     proc.pr_timestamp = 0;
     proc.longpr_rep_timestamp = 0;
@@ -38,43 +28,31 @@ void indev_reset_query_handler(lv_indev_t *indev)
     indev_obj_act = nullptr;
 }
 
-// Sends an input event to the active object; false when processing must stop.
+void indev_read(lv_indev_t *indev, lv_indev_data_t *data)
+{
+    std::memset(data, 0, sizeof(*data));
+    data->state = indev->proc.state;
+    if (indev->driver->type == LV_INDEV_TYPE_POINTER)
+        data->point = indev->proc.types.pointer.last_point;
+    else if (indev->driver->type == LV_INDEV_TYPE_KEYPAD)
+        data->key = indev->proc.types.keypad.last_key;
+    if (indev->driver->read_cb)
+        indev->driver->read_cb(indev->driver, data);
+}
+
+} // namespace
+
+bool indev_reset_check(lv_indev_t *indev)
+{
+    if (indev->proc.reset_query)
+        indev_obj_act = nullptr;
+    return indev->proc.reset_query;
+}
+
 bool indev_send(lv_indev_t *indev, lv_obj_t *obj, lv_event_code_t code)
 {
     lv_event_send(obj, code, indev);
     return !indev_reset_check(indev);
-}
-
-lv_obj_t *indev_search(lv_disp_t *disp, lv_point_t *point)
-{
-    lv_obj_t *found = lv_indev_search_obj(disp->sys_layer, point);
-    if (found == nullptr)
-        found = lv_indev_search_obj(disp->top_layer, point);
-    if (found == nullptr && disp->act_scr)
-        found = lv_indev_search_obj(disp->act_scr, point);
-    return found;
-}
-
-// A press gives focus: in a group through the group, else directly.
-void indev_click_focus(lv_indev_t *indev)
-{
-    lv_obj_t *obj = indev_obj_act;
-    auto &ptr = indev->proc.types.pointer;
-    if (!lv_obj_has_flag(obj, LV_OBJ_FLAG_CLICK_FOCUSABLE) || ptr.last_pressed == obj)
-        return;
-    auto *g_act = static_cast<lv_group_t *>(lv_obj_get_group(obj));
-    lv_obj_t *prev = ptr.last_pressed;
-    auto *g_prev = prev ? static_cast<lv_group_t *>(lv_obj_get_group(prev)) : nullptr;
-    if (prev && g_prev == nullptr && !indev_send(indev, prev, LV_EVENT_DEFOCUSED))
-        return;
-    if (g_act) {
-        lv_group_focus_obj(obj);
-        if (indev_reset_check(indev))
-            return;
-    } else if (!indev_send(indev, obj, LV_EVENT_FOCUSED)) {
-        return;
-    }
-    ptr.last_pressed = obj;
 }
 
 void indev_long_press(lv_indev_t *indev, lv_obj_t *obj)
@@ -93,162 +71,6 @@ void indev_long_press(lv_indev_t *indev, lv_obj_t *obj)
         proc.longpr_rep_timestamp = lv_tick_get();
     }
 }
-
-void indev_proc_press(lv_indev_t *indev)
-{
-    _lv_indev_proc_t &proc = indev->proc;
-    auto &ptr = proc.types.pointer;
-    if (proc.wait_until_release)
-        return;
-    indev_obj_act = ptr.act_obj;
-    if (indev_obj_act == nullptr) {
-        indev_obj_act = indev_search(indev->driver->disp, &ptr.act_point);
-        if (indev_obj_act == nullptr)
-            return;
-        ptr.act_obj = indev_obj_act;
-        ptr.last_obj = indev_obj_act;
-        proc.pr_timestamp = lv_tick_get();
-        proc.long_pr_sent = 0;
-        if (!indev_send(indev, indev_obj_act, LV_EVENT_PRESSED) || proc.wait_until_release)
-            return;
-        indev_click_focus(indev);
-        if (indev_reset_check(indev))
-            return;
-    } else if (!obj_hit_test(indev_obj_act, &ptr.act_point)) {
-        // The point slid off the pressed object: that press is lost and this
-        // touch clicks nothing until it is released.
-        lv_obj_t *lost = indev_obj_act;
-        ptr.act_obj = nullptr;
-        proc.wait_until_release = 1;
-        indev_send(indev, lost, LV_EVENT_PRESS_LOST);
-        return;
-    }
-    if (!indev_send(indev, indev_obj_act, LV_EVENT_PRESSING) || proc.wait_until_release)
-        return;
-    indev_long_press(indev, indev_obj_act);
-}
-
-void indev_proc_release(lv_indev_t *indev)
-{
-    _lv_indev_proc_t &proc = indev->proc;
-    auto &ptr = proc.types.pointer;
-    if (proc.wait_until_release) {
-        ptr.act_obj = nullptr;
-        ptr.last_obj = nullptr;
-        proc.pr_timestamp = 0;
-        proc.longpr_rep_timestamp = 0;
-        proc.wait_until_release = 0;
-        return;
-    }
-    indev_obj_act = ptr.act_obj;
-    if (indev_obj_act == nullptr)
-        return;
-    if (!indev_send(indev, indev_obj_act, LV_EVENT_RELEASED))
-        return;
-    if (!proc.long_pr_sent && !indev_send(indev, indev_obj_act, LV_EVENT_SHORT_CLICKED))
-        return;
-    if (!indev_send(indev, indev_obj_act, LV_EVENT_CLICKED))
-        return;
-    ptr.act_obj = nullptr;
-    proc.pr_timestamp = 0;
-    proc.longpr_rep_timestamp = 0;
-}
-
-void indev_pointer_proc(lv_indev_t *indev, lv_indev_data_t *data)
-{
-    lv_disp_t *disp = indev->driver->disp;
-    // Points beyond the screen count as its edge.
-    lv_coord_t hor = lv_disp_get_hor_res(disp);
-    lv_coord_t ver = lv_disp_get_ver_res(disp);
-    data->point.x = std::max<lv_coord_t>(0, std::min(data->point.x, hor - 1));
-    data->point.y = std::max<lv_coord_t>(0, std::min(data->point.y, ver - 1));
-    auto &ptr = indev->proc.types.pointer;
-    ptr.act_point = data->point;
-    if (data->state == LV_INDEV_STATE_PRESSED)
-        indev_proc_press(indev);
-    else
-        indev_proc_release(indev);
-    ptr.last_point = ptr.act_point;
-}
-
-// What Enter, Next and Prev do on a key press; other keys go to the object.
-void keypad_on_press(lv_indev_t *indev, lv_group_t *g, uint32_t key)
-{
-    indev->proc.pr_timestamp = lv_tick_get();
-    indev->proc.long_pr_sent = 0;
-    if (key == LV_KEY_NEXT || key == LV_KEY_PREV) {
-        lv_group_set_editing(g, false);
-        if (key == LV_KEY_NEXT)
-            lv_group_focus_next(g);
-        else
-            lv_group_focus_prev(g);
-        return;
-    }
-    if (lv_obj_has_state(indev_obj_act, LV_STATE_DISABLED))
-        return;
-    if (lv_group_send_data(g, key) != LV_RES_OK || indev_reset_check(indev))
-        return;
-    if (key == LV_KEY_ENTER)
-        indev_send(indev, indev_obj_act, LV_EVENT_PRESSED);
-    else if (key == LV_KEY_ESC)
-        indev_send(indev, indev_obj_act, LV_EVENT_CANCEL);
-}
-
-void keypad_on_hold(lv_indev_t *indev, uint32_t key)
-{
-    if (key == LV_KEY_ENTER) {
-        if (!indev_send(indev, indev_obj_act, LV_EVENT_PRESSING))
-            return;
-        indev_long_press(indev, indev_obj_act);
-    }
-}
-
-void keypad_on_release(lv_indev_t *indev, uint32_t key)
-{
-    if (key == LV_KEY_ENTER && indev_send(indev, indev_obj_act, LV_EVENT_RELEASED)) {
-        if ((indev->proc.long_pr_sent || indev_send(indev, indev_obj_act, LV_EVENT_SHORT_CLICKED)))
-            indev_send(indev, indev_obj_act, LV_EVENT_CLICKED);
-    }
-    indev->proc.pr_timestamp = 0;
-    indev->proc.long_pr_sent = 0;
-}
-
-void indev_keypad_proc(lv_indev_t *indev, lv_indev_data_t *data)
-{
-    auto &kp = indev->proc.types.keypad;
-    lv_group_t *g = indev->group;
-    if (g == nullptr)
-        return;
-    indev_obj_act = lv_group_get_focused(g);
-    if (indev_obj_act == nullptr)
-        return;
-    uint32_t prev_key = kp.last_key;
-    lv_indev_state_t prev_state = kp.last_state;
-    kp.last_key = data->key;
-    kp.last_state = data->state;
-    bool disabled = lv_obj_has_state(indev_obj_act, LV_STATE_DISABLED);
-    if (data->state == LV_INDEV_STATE_PRESSED && prev_state == LV_INDEV_STATE_RELEASED)
-        keypad_on_press(indev, g, data->key);
-    else if (!disabled && data->state == LV_INDEV_STATE_PRESSED)
-        keypad_on_hold(indev, data->key);
-    else if (!disabled && data->state == LV_INDEV_STATE_RELEASED && prev_state == LV_INDEV_STATE_PRESSED)
-        keypad_on_release(indev, prev_key); // the key that went down is the one released
-    indev_obj_act = nullptr;
-}
-
-void indev_read(lv_indev_t *indev, lv_indev_data_t *data)
-{
-    std::memset(data, 0, sizeof(*data));
-    data->state = indev->proc.state;
-    if (indev->driver->type == LV_INDEV_TYPE_POINTER)
-        data->point = indev->proc.types.pointer.last_point;
-    else if (indev->driver->type == LV_INDEV_TYPE_KEYPAD)
-        data->key = indev->proc.types.keypad.last_key;
-    if (indev->driver->read_cb)
-        indev->driver->read_cb(indev->driver, data);
-}
-
-} // namespace
 
 void indev_forget_obj(lv_obj_t *obj)
 {

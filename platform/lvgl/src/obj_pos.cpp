@@ -4,6 +4,7 @@
 #include "style_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -109,6 +110,14 @@ lv_coord_t resolve_size(const lv_obj_t *obj, lv_coord_t spec, bool horizontal)
     return spec;
 }
 
+bool obj_sized_by_children(const lv_obj_t *obj)
+{
+    if (obj->w != LV_SIZE_CONTENT && obj->h != LV_SIZE_CONTENT)
+        return false;
+    lv_point_t self;
+    return obj->class_p->self_size == nullptr || !obj->class_p->self_size(obj, &self);
+}
+
 void obj_place(lv_obj_t *obj)
 {
     lv_coord_t w = resolve_size(obj, obj->w, true);
@@ -142,11 +151,15 @@ void obj_place_tree(lv_obj_t *obj)
 
 void obj_refresh_geometry(lv_obj_t *obj)
 {
+    lv_area_t before = obj->coords;
     obj_place_tree(obj);
-    // A content-sized parent grows or shrinks with this object.
-    for (lv_obj_t *p = obj->parent; p; p = p->parent) {
-        if (p->w != LV_SIZE_CONTENT && p->h != LV_SIZE_CONTENT)
+    // A parent sized by its children follows a child that moved or resized,
+    // and so on up while something changes.
+    lv_obj_t *changed = obj;
+    for (lv_obj_t *p = obj->parent; p && obj_sized_by_children(p); changed = p, p = p->parent) {
+        if (std::memcmp(&before, &changed->coords, sizeof(before)) == 0)
             break;
+        before = p->coords;
         lv_obj_invalidate(p);
         obj_place_tree(p);
         lv_obj_invalidate(p);

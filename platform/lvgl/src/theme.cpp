@@ -125,7 +125,8 @@ void theme_deinit(lv_disp_t *disp)
 
 void theme_apply(lv_obj_t *obj)
 {
-    const _lv_theme_t *t = lv_obj_get_disp(obj)->theme;
+    const lv_disp_t *disp = lv_obj_get_disp(obj);
+    const _lv_theme_t *t = disp ? disp->theme : nullptr;
     if (t == nullptr)
         return;
     if (obj->parent == nullptr)

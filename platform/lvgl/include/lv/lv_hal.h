@@ -127,7 +127,6 @@ typedef struct _lv_indev_proc_t {
             lv_point_t last_point;
             struct _lv_obj_t * act_obj;      /* the pressed object */
             struct _lv_obj_t * last_obj;
-            struct _lv_obj_t * scroll_obj;
             struct _lv_obj_t * last_pressed; /* the object that got focus by a press */
         } pointer;
         struct {
