@@ -139,6 +139,13 @@ void ViCapture::run_frames()
         lock.unlock();
         fill(slot, seq);
         lock.lock();
+        if (frozen_) {
+            // Frozen while this frame was being filled: once the freeze call has
+            // returned, nothing new may reach the queue.
+            slot.state = SlotState::Free;
+            ++input_lost_;
+            continue;
+        }
         slot.seq = seq++;
         slot.pts = now_us();
         slot.state = SlotState::Queued;
