@@ -125,7 +125,7 @@ bool differs(const Rgb &a, const Rgb &b)
 }
 
 class PanelEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         panel.set_sensor_picture(0, kSensor0);
@@ -135,7 +135,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cout << "--- camera_panel stdout:\n" << panel.output() << "\n--- stderr:\n"
+            std::cout << "--- camera_panel stdout:\n"
+                      << panel.output() << "\n--- stderr:\n"
                       << panel.errors() << "\n";
         }
     }
@@ -166,7 +167,9 @@ protected:
                 pressed_look = f.rgb(probe_at.x, probe_at.y);
                 return differs(pressed_look, idle);
             },
-            [&](const PanelFrame &f) { return differs(f.rgb(probe_at.x, probe_at.y), pressed_look); });
+            [&](const PanelFrame &f) {
+                return differs(f.rgb(probe_at.x, probe_at.y), pressed_look);
+            });
         ASSERT_TRUE(tapped) << "no pressed look, or it stayed, at " << probe_at.x << ","
                             << probe_at.y;
     }
@@ -230,8 +233,8 @@ TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
     start_and_wait_for_preview();
     PanelFrame first = panel.frame();
     // Frames keep coming.
-    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
-                                 kTimeout));
+    EXPECT_TRUE(
+        panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; }, kTimeout));
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
@@ -279,9 +282,7 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
         std::vector<uint32_t> label = region(panel.frame(), 10, kCounterTop, 120, 50);
         tap_settings_button(kCounterTop);
         EXPECT_TRUE(panel.wait_frame(
-            [&](const PanelFrame &f) {
-                return region(f, 10, kCounterTop, 120, 50) != label;
-            },
+            [&](const PanelFrame &f) { return region(f, 10, kCounterTop, 120, 50) != label; },
             kTimeout));
     }
     tap_settings_button(kExitTop);
@@ -311,7 +312,7 @@ struct StartupFailure {
 };
 
 class PanelStartupFailure : public ::testing::TestWithParam<StartupFailure> {
-protected:
+  protected:
     PanelProcess panel;
 };
 
@@ -336,12 +337,13 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PanelStartupFailure,
-    ::testing::Values(
-        StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
-        // The code's low byte is the exit status; the message has no line end.
-        StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
-                       "rockit_pipe_get_video error"}),
-    [](const ::testing::TestParamInfo<StartupFailure> &param_info) { return param_info.param.name; });
+    ::testing::Values(StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
+                      // The code's low byte is the exit status; the message has no line end.
+                      StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
+                                     "rockit_pipe_get_video error"}),
+    [](const ::testing::TestParamInfo<StartupFailure> &param_info) {
+        return param_info.param.name;
+    });
 
 TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
 {

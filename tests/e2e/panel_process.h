@@ -20,7 +20,7 @@ struct Rgb {
 struct PanelFrame {
     int width = 0;
     int height = 0;
-    uint64_t counter = 0; // frames shown so far
+    uint64_t counter = 0;         // frames shown so far
     std::vector<uint32_t> pixels; // B, G, R, A bytes as one little-endian word
 
     bool valid() const { return width > 0 && height > 0; }
@@ -35,7 +35,7 @@ struct QuadPicture {
 };
 
 class PanelProcess {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     PanelProcess();
@@ -71,7 +71,7 @@ public:
     std::string errors() const; // standard error so far
     const SandboxRoot &root() const { return root_; }
 
-private:
+  private:
     void write_touch(const std::vector<std::array<int, 3>> &records) const;
 
     SandboxRoot root_;

@@ -44,7 +44,7 @@ int count(const std::string &text, const std::string &what)
 }
 
 class UiLoop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         root.make_fifo("/dev/input/event0");
