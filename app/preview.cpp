@@ -173,8 +173,7 @@ void preview_start(void (*return_cb)(void))
         // Without a background the image object would have no size and clip the
         // buttons: keep them reachable.
         lv_disp_t *disp = lv_disp_get_default();
-        lv_obj_set_size(preview_main_bg_obj, lv_disp_get_hor_res(disp),
-                        lv_disp_get_ver_res(disp));
+        lv_obj_set_size(preview_main_bg_obj, lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
     }
     for (const ButtonRow &row : kButtons)
         create_button(preview_main_bg_obj, row);

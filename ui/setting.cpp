@@ -111,8 +111,7 @@ void setting_start(void (*return_cb)(void))
         // Without a background the image object would have no size and clip every
         // widget: keep the screen usable, only without its grey.
         lv_disp_t *disp = lv_disp_get_default();
-        lv_obj_set_size(setting_main_bg_obj, lv_disp_get_hor_res(disp),
-                        lv_disp_get_ver_res(disp));
+        lv_obj_set_size(setting_main_bg_obj, lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
     }
     for (const WidgetRow &row : kWidgets)
         create_widget(setting_main_bg_obj, row);

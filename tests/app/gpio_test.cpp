@@ -12,7 +12,7 @@
 namespace {
 
 class GpioOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("PANEL_SYSROOT", root.dir().c_str(), 1); }
     void TearDown() override { unsetenv("PANEL_SYSROOT"); }
 

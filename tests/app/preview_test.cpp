@@ -33,7 +33,7 @@ void count_return()
 }
 
 class PreviewScreen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("PANEL_SYSROOT", root.dir().c_str(), 1);

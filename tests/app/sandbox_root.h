@@ -6,7 +6,7 @@
 #include <string>
 
 class SandboxRoot {
-public:
+  public:
     SandboxRoot();  // mkdtemp under $TMPDIR (or /tmp)
     ~SandboxRoot(); // removes the whole tree
     SandboxRoot(const SandboxRoot &) = delete;
@@ -28,6 +28,6 @@ public:
     // Number of entries anywhere below the root.
     int count_entries() const;
 
-private:
+  private:
     std::string dir_;
 };

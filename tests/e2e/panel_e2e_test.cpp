@@ -125,7 +125,7 @@ bool differs(const Rgb &a, const Rgb &b)
 }
 
 class PanelEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         panel.set_sensor_picture(0, kSensor0);
@@ -135,7 +135,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cout << "--- camera_panel stdout:\n" << panel.output() << "\n--- stderr:\n"
+            std::cout << "--- camera_panel stdout:\n"
+                      << panel.output() << "\n--- stderr:\n"
                       << panel.errors() << "\n";
         }
     }
@@ -152,16 +153,25 @@ protected:
         ASSERT_TRUE(ok) << why;
     }
 
-    // Taps the centre of a rectangle; the press shows as a change of the probe pixel.
+    // Taps the centre of a button. The press shows as the pressed look at the probe
+    // pixel; the release as that look going (back to idle, or another screen).
     void tap(Spot centre, Spot probe_at)
     {
         PanelFrame before = panel.frame();
         ASSERT_TRUE(before.valid());
         Rgb idle = before.rgb(probe_at.x, probe_at.y);
-        bool pressed = panel.tap(centre.x, centre.y, [&](const PanelFrame &f) {
-            return differs(f.rgb(probe_at.x, probe_at.y), idle);
-        });
-        ASSERT_TRUE(pressed) << "no pressed look at " << probe_at.x << "," << probe_at.y;
+        Rgb pressed_look = idle;
+        bool tapped = panel.tap(
+            centre.x, centre.y,
+            [&](const PanelFrame &f) {
+                pressed_look = f.rgb(probe_at.x, probe_at.y);
+                return differs(pressed_look, idle);
+            },
+            [&](const PanelFrame &f) {
+                return differs(f.rgb(probe_at.x, probe_at.y), pressed_look);
+            });
+        ASSERT_TRUE(tapped) << "no pressed look, or it stayed, at " << probe_at.x << ","
+                            << probe_at.y;
     }
 
     void tap_button(const ButtonSpot &b)
@@ -200,6 +210,21 @@ protected:
         return status;
     }
 
+    // SIGINT: status 0, the handler's error line, then the display path's teardown
+    // (the second camera's finds the display output already down).
+    void expect_orderly_shutdown()
+    {
+        EXPECT_EQ(interrupt_and_wait(), 0);
+        std::string out = panel.output();
+        const std::string handler_line = "[cmpi] E sig_proc(";
+        size_t signo = out.find(handler_line);
+        ASSERT_NE(signo, std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.find("): ", signo) + 3, 31),
+                  "\33[31m\33[1mreceived signo 2 \33[0m\n");
+        EXPECT_NE(out.find("RK_MPI_VO_DisableChn failed", signo), std::string::npos)
+            << out.substr(signo);
+    }
+
     PanelProcess panel;
 };
 
@@ -208,8 +233,8 @@ TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
     start_and_wait_for_preview();
     PanelFrame first = panel.frame();
     // Frames keep coming.
-    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
-                                 kTimeout));
+    EXPECT_TRUE(
+        panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; }, kTimeout));
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
@@ -257,9 +282,7 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
         std::vector<uint32_t> label = region(panel.frame(), 10, kCounterTop, 120, 50);
         tap_settings_button(kCounterTop);
         EXPECT_TRUE(panel.wait_frame(
-            [&](const PanelFrame &f) {
-                return region(f, 10, kCounterTop, 120, 50) != label;
-            },
+            [&](const PanelFrame &f) { return region(f, 10, kCounterTop, 120, 50) != label; },
             kTimeout));
     }
     tap_settings_button(kExitTop);
@@ -270,15 +293,15 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
 TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 {
     start_and_wait_for_preview();
-    EXPECT_EQ(interrupt_and_wait(), 0);
-    std::string out = panel.output();
-    size_t signo = out.find("sig_proc(");
-    ASSERT_NE(signo, std::string::npos) << out;
-    EXPECT_NE(out.find("received signo 2 ", signo), std::string::npos);
-    EXPECT_EQ(out.rfind("[cmpi] E ", signo), signo - 9);
-    // The second camera's teardown finds the display output already down.
-    size_t second_teardown = out.find("RK_MPI_VO_DisableChn failed", signo);
-    EXPECT_NE(second_teardown, std::string::npos) << out.substr(signo);
+    expect_orderly_shutdown();
+}
+
+TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
+{
+    start_and_wait_for_preview();
+    tap_button(kSetting);
+    ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
+    expect_orderly_shutdown();
 }
 
 struct StartupFailure {
@@ -289,7 +312,7 @@ struct StartupFailure {
 };
 
 class PanelStartupFailure : public ::testing::TestWithParam<StartupFailure> {
-protected:
+  protected:
     PanelProcess panel;
 };
 
@@ -314,12 +337,13 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PanelStartupFailure,
-    ::testing::Values(
-        StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
-        // The code's low byte is the exit status; the message has no line end.
-        StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
-                       "rockit_pipe_get_video error"}),
-    [](const ::testing::TestParamInfo<StartupFailure> &param_info) { return param_info.param.name; });
+    ::testing::Values(StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
+                      // The code's low byte is the exit status; the message has no line end.
+                      StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
+                                     "rockit_pipe_get_video error"}),
+    [](const ::testing::TestParamInfo<StartupFailure> &param_info) {
+        return param_info.param.name;
+    });
 
 TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
 {

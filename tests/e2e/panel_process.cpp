@@ -20,7 +20,7 @@ extern char **environ;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kPressTimeout = std::chrono::seconds(15);
+constexpr auto kTouchTimeout = std::chrono::seconds(20);
 
 // Display file layout: magic, then width, height, stride, format (uint32 each), the
 // frame counter (uint64), zero up to byte 64, then the rows.
@@ -150,8 +150,10 @@ void PanelProcess::start()
     for (std::string &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    int out = open((root_.dir() + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err = open((root_.dir() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out =
+        open((root_.dir() + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err =
+        open((root_.dir() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     char *argv[] = {const_cast<char *>("camera_panel"), nullptr};
 
     pid_ = fork();
@@ -204,17 +206,19 @@ void PanelProcess::write_touch(const std::vector<std::array<int, 3>> &records) c
     (void)n;
 }
 
-bool PanelProcess::tap(int x, int y, const std::function<bool(const PanelFrame &)> &pressed_seen)
+bool PanelProcess::tap(int x, int y, const FrameCheck &pressed_seen,
+                       const FrameCheck &released_seen)
 {
     write_touch({{EV_ABS, ABS_MT_TRACKING_ID, 0},
                  {EV_ABS, ABS_MT_POSITION_X, x},
                  {EV_ABS, ABS_MT_POSITION_Y, y},
                  {EV_KEY, BTN_TOUCH, 1},
                  {EV_SYN, SYN_REPORT, 0}});
-    bool seen = wait_frame(pressed_seen, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             kPressTimeout));
-    write_touch({{EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
-    return seen;
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
+    bool seen = wait_frame(pressed_seen, timeout);
+    write_touch(
+        {{EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
+    return seen && wait_frame(released_seen, timeout);
 }
 
 PanelFrame PanelProcess::frame() const
@@ -223,7 +227,7 @@ PanelFrame PanelProcess::frame() const
     int fd = open(display_file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return frame;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kHeaderSize) {
         close(fd);
         return frame;

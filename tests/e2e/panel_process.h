@@ -20,7 +20,7 @@ struct Rgb {
 struct PanelFrame {
     int width = 0;
     int height = 0;
-    uint64_t counter = 0; // frames shown so far
+    uint64_t counter = 0;         // frames shown so far
     std::vector<uint32_t> pixels; // B, G, R, A bytes as one little-endian word
 
     bool valid() const { return width > 0 && height > 0; }
@@ -35,7 +35,7 @@ struct QuadPicture {
 };
 
 class PanelProcess {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     PanelProcess();
@@ -52,8 +52,11 @@ public:
     bool wait_exit(std::chrono::milliseconds timeout, int *status);
 
     // A finger on the panel: press at (x, y), held until `pressed_seen` says the
-    // panel shows it (or the time-out passes), then released.
-    bool tap(int x, int y, const std::function<bool(const PanelFrame &)> &pressed_seen);
+    // panel shows it, then released until `released_seen` says the panel shows that.
+    // Waiting for both keeps the press and the release in separate input polls, and
+    // the next tap after this one. False when either never showed.
+    using FrameCheck = std::function<bool(const PanelFrame &)>;
+    bool tap(int x, int y, const FrameCheck &pressed_seen, const FrameCheck &released_seen);
 
     // The latest whole frame; invalid while the display file is not there yet.
     PanelFrame frame() const;
@@ -68,7 +71,7 @@ public:
     std::string errors() const; // standard error so far
     const SandboxRoot &root() const { return root_; }
 
-private:
+  private:
     void write_touch(const std::vector<std::array<int, 3>> &records) const;
 
     SandboxRoot root_;

@@ -22,7 +22,7 @@ void count_return()
 }
 
 class SettingScreen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ui::start(kWidth, kHeight);
@@ -122,11 +122,11 @@ TEST_F(SettingScreen, CountWrapsToTheSameValueAfter256Clicks)
 
 TEST_F(SettingScreen, ButtonsIgnoreEveryEventButClicked)
 {
-    const lv_event_code_t others[] = {LV_EVENT_PRESSED,       LV_EVENT_PRESSING,
-                                      LV_EVENT_PRESS_LOST,    LV_EVENT_SHORT_CLICKED,
-                                      LV_EVENT_LONG_PRESSED,  LV_EVENT_LONG_PRESSED_REPEAT,
-                                      LV_EVENT_RELEASED,      LV_EVENT_FOCUSED,
-                                      LV_EVENT_DEFOCUSED,     LV_EVENT_VALUE_CHANGED};
+    const lv_event_code_t others[] = {LV_EVENT_PRESSED,      LV_EVENT_PRESSING,
+                                      LV_EVENT_PRESS_LOST,   LV_EVENT_SHORT_CLICKED,
+                                      LV_EVENT_LONG_PRESSED, LV_EVENT_LONG_PRESSED_REPEAT,
+                                      LV_EVENT_RELEASED,     LV_EVENT_FOCUSED,
+                                      LV_EVENT_DEFOCUSED,    LV_EVENT_VALUE_CHANGED};
     open();
     for (lv_event_code_t code : others) {
         SCOPED_TRACE(code);
