@@ -3,54 +3,30 @@
 #include "fault_inject.h"
 #include "mpi_testing.h"
 
-#include "screenout.h"
-
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
-// The UI buffer as the test sees it: the one buffer behind the memfd descriptors that
-// compositor_init made. The compositor's passes also hold descriptors of the UI and
-// output buffers for a moment (the RGA keeps its own duplicates), so buffers are told
-// apart by inode, and the output buffer's is left out.
-class UiBufferView
-{
+// The UI buffer as the test sees it: the one memfd buffer that compositor_init made.
+// Only for a turned UI, whose passes compose nothing: the passes of an unturned UI
+// hold descriptors of their own for a moment.
+class UiBufferView {
   public:
     UiBufferView(const std::set<int> &fds_before, size_t size) : size_(size)
     {
-        struct stat output {
-        };
-        fstat(rockit_get_vo_fd(1), &output);
-        std::set<ino_t> inodes;
-        int found = -1;
-        for (int fd : memfd_descriptors()) {
-            struct stat st {
-            };
-            if (fds_before.count(fd) != 0 || fstat(fd, &st) != 0 || st.st_ino == output.st_ino)
-                continue;
-            inodes.insert(st.st_ino);
-            // A descriptor of our own: the one seen may be closed at any moment.
-            int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat own_st {
-            };
-            if (own >= 0 && fstat(own, &own_st) == 0 && own_st.st_ino == st.st_ino && found < 0)
-                found = own;
-            else if (own >= 0)
-                close(own);
-        }
-        EXPECT_EQ(inodes.size(), 1u);
-        if (found < 0)
+        std::set<int> made;
+        for (int fd : memfd_descriptors())
+            if (fds_before.count(fd) == 0)
+                made.insert(fd);
+        EXPECT_EQ(made.size(), 1u);
+        if (made.size() != 1)
             return;
-        void *addr = mmap(nullptr, size, PROT_READ, MAP_SHARED, found, 0);
-        close(found);
+        void *addr = mmap(nullptr, size, PROT_READ, MAP_SHARED, *made.begin(), 0);
         if (addr != MAP_FAILED)
             words_ = static_cast<const uint32_t *>(addr);
     }
@@ -70,8 +46,7 @@ class UiBufferView
     size_t size_;
 };
 
-class DisplayPort : public CompositorRig
-{
+class DisplayPort : public CompositorRig {
   protected:
     explicit DisplayPort(const char *mode = "1024x600") : CompositorRig(0, mode) {}
 
@@ -101,9 +76,7 @@ const RotationCase kRotationCases[] = {
     {45, 320, 240, false, LV_DISP_ROT_NONE, 1024}, {-90, 320, 240, false, LV_DISP_ROT_NONE, 1024},
 };
 
-class DisplayRotation : public DisplayPort, public ::testing::WithParamInterface<RotationCase>
-{
-};
+class DisplayRotation : public DisplayPort, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(DisplayRotation, LvglDisplayTakesTheLayersSizeTurnedAsAsked)
 {
@@ -123,29 +96,42 @@ TEST_P(DisplayRotation, FlushedAreaLandsAtItsBytes)
     const RotationCase &c = GetParam();
     std::set<int> fds_before = memfd_descriptors();
     start(c.rotation);
-    UiBufferView ui(fds_before, 1024 * 600 * 4);
-    ASSERT_TRUE(ui.ok());
     const size_t row = static_cast<size_t>(c.row_length);
+    // Opaque pixels, so that an unturned UI reaches the output unchanged.
+    flush_counting({5, 7, 5, 7}, 0xFF000001);   // one pixel: four bytes, nothing around
+    flush_counting({3, 20, 6, 22}, 0xFF100000); // 4 x 3: each row at its place
+    lv_coord_t last = static_cast<lv_coord_t>(row) - 1;
+    flush_counting({0, 30, last, 31}, 0xFF200000); // full rows lie back to back
 
-    flush_counting({5, 7, 5, 7}, 0xFF000001); // one pixel: four bytes, nothing around
-    EXPECT_EQ(ui.word(7 * row + 5), 0xFF000001u);
-    EXPECT_EQ(ui.word(7 * row + 4), 0u);
-    EXPECT_EQ(ui.word(7 * row + 6), 0u);
+    // An unturned UI is read where the compositor lays it, in the output buffer.
+    std::unique_ptr<UiBufferView> view;
+    if (c.rotation == 0) {
+        ASSERT_TRUE(wait_more_frames(3));
+        stop();
+    } else {
+        view = std::make_unique<UiBufferView>(fds_before, 1024 * 600 * 4);
+        ASSERT_TRUE(view->ok());
+    }
+    auto word = [&](size_t index) {
+        if (view)
+            return view->word(index);
+        Bgra px = output_at(static_cast<int>(index % row), static_cast<int>(index / row));
+        return static_cast<uint32_t>(px.b | px.g << 8 | px.r << 16 |
+                                     static_cast<uint32_t>(px.a) << 24);
+    };
 
-    flush_counting({3, 20, 6, 22}, 0x80000000); // 4 x 3: each row at its place
+    EXPECT_EQ(word(7 * row + 5), 0xFF000001u);
+    EXPECT_EQ(word(7 * row + 4), 0u);
+    EXPECT_EQ(word(7 * row + 6), 0u);
     for (size_t y = 0; y < 3; ++y)
         for (size_t x = 0; x < 4; ++x) {
             SCOPED_TRACE(::testing::Message() << x << "," << y);
-            EXPECT_EQ(ui.word((20 + y) * row + 3 + x), 0x80000000u + y * 4 + x);
+            EXPECT_EQ(word((20 + y) * row + 3 + x), 0xFF100000u + y * 4 + x);
         }
-    EXPECT_EQ(ui.word(20 * row + 7), 0u);
-
-    // Full-width rows lie back to back.
-    lv_coord_t last = static_cast<lv_coord_t>(row) - 1;
-    flush_counting({0, 30, last, 31}, 0x40000000);
+    EXPECT_EQ(word(20 * row + 7), 0u);
     int wrong = 0;
     for (size_t i = 0; i < 2 * row; ++i)
-        wrong += ui.word(30 * row + i) != 0x40000000u + i;
+        wrong += word(30 * row + i) != 0xFF200000u + i;
     EXPECT_EQ(wrong, 0);
 }
 
@@ -190,9 +176,7 @@ struct InitFailure {
     const char *printed;
 };
 
-class DisplayPortFailure : public DisplayPort, public ::testing::WithParamInterface<InitFailure>
-{
-};
+class DisplayPortFailure : public DisplayPort, public ::testing::WithParamInterface<InitFailure> {};
 
 TEST_P(DisplayPortFailure, FailedStartSaysWhyAndLeavesNothing)
 {
@@ -217,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitFailure{"RK_MPI_MB_Handle2VirAddr",
                                   "RK_MPI_MB_Handle2VirAddr fail!\ndisp_init error\n"}));
 
-class SmallPanel : public DisplayPort
-{
+class SmallPanel : public DisplayPort {
   protected:
     SmallPanel() : DisplayPort("200x100") {}
 };
