@@ -128,13 +128,26 @@ void apply_button(int32_t value)
 bool apply_event(const input_event &ev, const lv_indev_drv_t *drv, lv_indev_data_t *data)
 {
     switch (effect_of(ev)) {
-    case Effect::none: break;
-    case Effect::add_x: evdev_root_x = add_saturated(evdev_root_x, ev.value); break;
-    case Effect::add_y: evdev_root_y = add_saturated(evdev_root_y, ev.value); break;
-    case Effect::set_x: evdev_root_x = ev.value; break;
-    case Effect::set_y: evdev_root_y = ev.value; break;
-    case Effect::press: evdev_button = 1; break;
-    case Effect::release: evdev_button = 0; break;
+    case Effect::none:
+        break;
+    case Effect::add_x:
+        evdev_root_x = add_saturated(evdev_root_x, ev.value);
+        break;
+    case Effect::add_y:
+        evdev_root_y = add_saturated(evdev_root_y, ev.value);
+        break;
+    case Effect::set_x:
+        evdev_root_x = ev.value;
+        break;
+    case Effect::set_y:
+        evdev_root_y = ev.value;
+        break;
+    case Effect::press:
+        evdev_button = 1;
+        break;
+    case Effect::release:
+        evdev_button = 0;
+        break;
     case Effect::button:
         printf("%s 1\n", kReaderName);
         apply_button(ev.value);

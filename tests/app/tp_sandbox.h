@@ -9,7 +9,7 @@
 #include <vector>
 
 class TouchSandbox {
-public:
+  public:
     // Makes the sandbox (with the FIFO unless `with_fifo` is false) and points
     // PANEL_SYSROOT at it; the previous value comes back on destruction.
     explicit TouchSandbox(bool with_fifo = true);
@@ -26,7 +26,7 @@ public:
 
     const std::string &root() const { return root_; }
 
-private:
+  private:
     std::string root_;
     std::string old_sysroot_;
     bool had_sysroot_ = false;

@@ -24,7 +24,7 @@ void flush_done(lv_disp_drv_t *drv, const lv_area_t *, lv_color_t *)
 // LVGL with one kHor x kVer display and a pointer and a keypad device reading tp_read.
 // Nothing here runs LVGL's timers, so the devices are polled only by the tests.
 class LvglWithTouchDevices : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         lv_init();
@@ -45,7 +45,7 @@ public:
     static lv_indev_t *pointer;
     static lv_indev_t *keypad;
 
-private:
+  private:
     static lv_indev_t *register_device(lv_indev_drv_t *drv, lv_indev_type_t type)
     {
         lv_indev_drv_init(drv);
@@ -95,7 +95,7 @@ Reading poll_keypad()
 
 // A sandbox whose FIFO the reader has open (unrotated unless the test says otherwise).
 class TouchReader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start(0); }
 
     void start(int rotation)
@@ -198,7 +198,8 @@ TEST_F(TouchReader, BtnTouchValueTwoKeepsTheState)
 
 TEST_F(TouchReader, BtnMouseActsLikeBtnTouch)
 {
-    send({make_event(EV_ABS, ABS_X, 5), make_event(EV_ABS, ABS_Y, 6), make_event(EV_KEY, BTN_MOUSE, 1)});
+    send({make_event(EV_ABS, ABS_X, 5), make_event(EV_ABS, ABS_Y, 6),
+          make_event(EV_KEY, BTN_MOUSE, 1)});
     expect_point(poll_pointer(), 5, 6, LV_INDEV_STATE_PRESSED);
     send({make_event(EV_KEY, BTN_MOUSE, 0)});
     expect_point(poll_pointer(), 5, 6, LV_INDEV_STATE_RELEASED);
@@ -238,7 +239,8 @@ TEST_F(TouchReader, EmptyQueueRepeatsTheLastPointAndState)
 TEST_F(TouchReader, RelativeMotionAddsUpAndSaturates)
 {
     send({make_event(EV_ABS, ABS_X, 100), make_event(EV_ABS, ABS_Y, 100),
-          make_event(EV_REL, REL_X, 5), make_event(EV_REL, REL_X, 7), make_event(EV_REL, REL_Y, -30)});
+          make_event(EV_REL, REL_X, 5), make_event(EV_REL, REL_X, 7),
+          make_event(EV_REL, REL_Y, -30)});
     expect_point(poll_pointer(), 112, 70, LV_INDEV_STATE_RELEASED);
 
     // A runaway device must not overflow the position: it stays at the far edge.
@@ -278,7 +280,7 @@ struct FitCase {
 }
 
 class TouchReaderFit : public TouchReader, public ::testing::WithParamInterface<FitCase> {
-protected:
+  protected:
     void SetUp() override { start(GetParam().rotation); }
 };
 
@@ -355,10 +357,14 @@ TEST_F(TouchReader, KeypadMapsTheNavigationKeys)
         uint32_t lv_key;
     };
     // Left and right move through the focus group, not inside a widget.
-    const Case cases[] = {{KEY_BACKSPACE, LV_KEY_BACKSPACE}, {KEY_ENTER, LV_KEY_ENTER},
-                          {KEY_UP, LV_KEY_UP},               {KEY_LEFT, LV_KEY_PREV},
-                          {KEY_RIGHT, LV_KEY_NEXT},          {KEY_DOWN, LV_KEY_DOWN},
-                          {KEY_A, 0},                        {KEY_ESC, 0}};
+    const Case cases[] = {{KEY_BACKSPACE, LV_KEY_BACKSPACE},
+                          {KEY_ENTER, LV_KEY_ENTER},
+                          {KEY_UP, LV_KEY_UP},
+                          {KEY_LEFT, LV_KEY_PREV},
+                          {KEY_RIGHT, LV_KEY_NEXT},
+                          {KEY_DOWN, LV_KEY_DOWN},
+                          {KEY_A, 0},
+                          {KEY_ESC, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE("linux key " + std::to_string(c.linux_key));
         send({make_event(EV_KEY, c.linux_key, 2)});

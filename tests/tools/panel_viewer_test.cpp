@@ -62,7 +62,7 @@ std::vector<uint8_t> display_image(uint32_t w, uint32_t h, uint32_t stride, uint
 }
 
 class DisplayFileTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         unlink(path_.c_str());
@@ -113,7 +113,7 @@ TEST_F(DisplayFileTest, RefusesFilesThatAreNotWholeFrames)
         uint32_t value;
     };
     const Case cases[] = {
-        {"wrong magic", 0, 0x4e4e4e4e}, {"zero width", 8, 0},      {"zero height", 12, 0},
+        {"wrong magic", 0, 0x4e4e4e4e}, {"zero width", 8, 0},       {"zero height", 12, 0},
         {"stride below width", 16, 12}, {"other format", 20, 0x10}, {"huge height", 12, 1u << 30},
         {"short file", SIZE_MAX, 0},
     };
@@ -150,7 +150,7 @@ PointerPoll poll_reader()
 }
 
 class ViewerTouch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tp_init(0); }
     TouchSandbox sandbox_;
     // Patient enough that a slow machine never lets a release overtake its press.

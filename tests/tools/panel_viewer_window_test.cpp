@@ -31,7 +31,7 @@ const std::string kSettledSize =
 
 // Starts a program; stops it with SIGTERM and reaps it on destruction.
 class Child {
-public:
+  public:
     Child(std::vector<std::string> argv, std::vector<std::string> env, int keep_fd = -1)
     {
         pid_ = fork();
@@ -60,7 +60,7 @@ public:
     Child &operator=(const Child &) = delete;
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
@@ -126,12 +126,13 @@ struct Rgb {
 };
 
 class ViewerWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         for (int line : {117, 121, 145}) {
             std::string dir = sandbox_.root() + "/sys/class/gpio/gpio" + std::to_string(line);
-            ASSERT_EQ(system(("mkdir -p " + dir + " && printf '0\\n' >" + dir + "/value").c_str()), 0);
+            ASSERT_EQ(system(("mkdir -p " + dir + " && printf '0\\n' >" + dir + "/value").c_str()),
+                      0);
         }
         ASSERT_NO_FATAL_FAILURE(write_display_file(display_file_));
         tp_init(0);
@@ -153,7 +154,8 @@ protected:
             bool settled = g == last && g.find(kSettledSize) != std::string::npos;
             last = g;
             return settled;
-        })) << "window never settled: " << last;
+        })) << "window never settled: "
+            << last;
         ASSERT_EQ(sscanf(last.c_str(), "X=%d\nY=%d", &win_x_, &win_y_), 2);
     }
 
@@ -202,7 +204,8 @@ protected:
     // Screen pixel at window position (x, y).
     Rgb pixel(int x, int y) const
     {
-        std::string geometry = "1x1+" + std::to_string(win_x_ + x) + "+" + std::to_string(win_y_ + y);
+        std::string geometry =
+            "1x1+" + std::to_string(win_x_ + x) + "+" + std::to_string(win_y_ + y);
         std::string out = command_output("DISPLAY=" + display_ + " import -window root -crop " +
                                          geometry + " -depth 8 rgb:- 2>/dev/null");
         if (out.size() != 3)
@@ -263,7 +266,8 @@ TEST_F(ViewerWindow, MouseClickAndDragReachTheTouchReader)
     EXPECT_EQ(at.y, 70);
 
     mouse("mousemove --sync --window " + std::to_string(window_) + " 150 250");
-    EXPECT_TRUE(eventually([&] { return poll_reader(&at) == LV_INDEV_STATE_PRESSED && at.x == 150; }));
+    EXPECT_TRUE(
+        eventually([&] { return poll_reader(&at) == LV_INDEV_STATE_PRESSED && at.x == 150; }));
     EXPECT_EQ(at.y, 250);
 
     mouse("mouseup 1");

@@ -31,7 +31,7 @@ void no_keys(lv_indev_drv_t *, lv_indev_data_t *data)
 // LVGL with one display, the input port on a sandbox FIFO, and a keypad device that
 // the group tests bind or leave unbound.
 class LvglWithInputPort : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         lv_init();
@@ -99,7 +99,8 @@ void tap(lv_coord_t x, lv_coord_t y)
     LvglWithInputPort::sandbox->write_events(touch_up_events());
     run_ui_for(100);
     // The reader's key lines, once for the press and once for the release.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tp_read 1\ntp_read 2\ntp_read 1\ntp_read 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tp_read 1\ntp_read 2\ntp_read 1\ntp_read 2\n");
 }
 
 TEST(InputPort, TapThroughTheTouchDeviceClicksTheButtonUnderIt)
@@ -144,7 +145,7 @@ struct StackCase {
 }
 
 class GroupStack : public ::testing::TestWithParam<std::tuple<StackCase, bool>> {
-protected:
+  protected:
     void SetUp() override
     {
         indev_key = std::get<1>(GetParam()) ? LvglWithInputPort::keypad : nullptr;
@@ -223,7 +224,11 @@ const StackCase kStackCases[] = {
     {"NewerGroupDestroyed", {{'c', 'a'}, {'c', 'b'}, {'d', 'b'}}, "a", 'a', "b"},
     {"OlderGroupDestroyed", {{'c', 'a'}, {'c', 'b'}, {'d', 'a'}}, "b", 'b', "a"},
     {"MiddleGroupDestroyed", {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'d', 'b'}}, "ca", 'c', "b"},
-    {"UnwoundInOrder", {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'d', 'c'}, {'d', 'b'}}, "a", 'a', "bc"},
+    {"UnwoundInOrder",
+     {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'d', 'c'}, {'d', 'b'}},
+     "a",
+     'a',
+     "bc"},
     {"GroupNotOnTheStackDestroyed", {{'c', 'a'}, {'f', 'x'}, {'d', 'x'}}, "a", 'a', "x"},
     {"GroupDestroyedOnAnEmptyStack", {{'f', 'x'}, {'d', 'x'}}, "", '-', "x"},
     {"ThreeCreated", {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}}, "cba", 'c', ""},

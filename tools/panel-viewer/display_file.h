@@ -10,13 +10,13 @@
 struct DisplayFrame {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t stride = 0;           // bytes per row
-    uint64_t counter = 0;          // frames shown so far
+    uint32_t stride = 0;             // bytes per row
+    uint64_t counter = 0;            // frames shown so far
     const uint8_t *pixels = nullptr; // B, G, R, A per pixel; valid until the next refresh
 };
 
 class DisplayFile {
-public:
+  public:
     explicit DisplayFile(std::string path);
     ~DisplayFile();
     DisplayFile(const DisplayFile &) = delete;
@@ -26,7 +26,7 @@ public:
     // the header. False while there is no valid frame to show.
     bool refresh(DisplayFrame *frame);
 
-private:
+  private:
     void unmap();
     bool remap();
 

@@ -13,4 +13,5 @@ SDL_Rect gpio_panel_lamp_rect(const SDL_Rect &area, size_t index);
 
 // Lamps for kPanelGpioLines inside `area`: lit green at level 1, dark at 0, red
 // outline when the level cannot be read.
-void gpio_panel_draw(SDL_Renderer *renderer, const SDL_Rect &area, const std::array<int, 3> &levels);
+void gpio_panel_draw(SDL_Renderer *renderer, const SDL_Rect &area,
+                     const std::array<int, 3> &levels);

@@ -35,7 +35,7 @@ struct Viewer {
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
     int panel_w = 0, panel_h = 0; // panel pixels
-    SDL_Rect panel_rect{};         // where the panel is drawn, in window pixels
+    SDL_Rect panel_rect{};        // where the panel is drawn, in window pixels
     uint64_t shown_counter = UINT64_MAX;
     bool pressed = false;
     bool dirty = true; // something to draw anew
@@ -130,8 +130,11 @@ SDL_Point panel_point(const Viewer &v, int wx, int wy)
 bool handle_event(const SDL_Event &e, Viewer *v, TouchWriter *touch)
 {
     switch (e.type) {
-    case SDL_QUIT: return false;
-    case SDL_WINDOWEVENT: v->dirty = true; break;
+    case SDL_QUIT:
+        return false;
+    case SDL_WINDOWEVENT:
+        v->dirty = true;
+        break;
     case SDL_MOUSEBUTTONDOWN: {
         SDL_Point at{e.button.x, e.button.y};
         if (e.button.button == SDL_BUTTON_LEFT && SDL_PointInRect(&at, &v->panel_rect)) {
@@ -153,7 +156,8 @@ bool handle_event(const SDL_Event &e, Viewer *v, TouchWriter *touch)
             v->pressed = false;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -209,7 +213,8 @@ int main(int argc, char **argv)
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Viewer v;
-    v.window = SDL_CreateWindow("camera panel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 400, 400, 0);
+    v.window = SDL_CreateWindow("camera panel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 400,
+                                400, 0);
     v.renderer = v.window != nullptr ? SDL_CreateRenderer(v.window, -1, 0) : nullptr;
     int status = 0;
     if (v.renderer == nullptr) {

@@ -9,8 +9,7 @@
 
 TouchWriter::TouchWriter(std::string fifo_path, std::chrono::milliseconds release_patience)
     : path_(std::move(fifo_path)), release_patience_(release_patience)
-{
-}
+{}
 
 TouchWriter::~TouchWriter()
 {
@@ -42,8 +41,10 @@ void TouchWriter::press(int x, int y)
 {
     if (release_waiting_)
         write_release();
-    const Event events[] = {{EV_ABS, ABS_MT_TRACKING_ID, 0}, {EV_ABS, ABS_MT_POSITION_X, x},
-                            {EV_ABS, ABS_MT_POSITION_Y, y},  {EV_KEY, BTN_TOUCH, 1},
+    const Event events[] = {{EV_ABS, ABS_MT_TRACKING_ID, 0},
+                            {EV_ABS, ABS_MT_POSITION_X, x},
+                            {EV_ABS, ABS_MT_POSITION_Y, y},
+                            {EV_KEY, BTN_TOUCH, 1},
                             {EV_SYN, SYN_REPORT, 0}};
     send(events, sizeof(events) / sizeof(events[0]));
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 class TouchWriter {
-public:
+  public:
     // `release_patience`: how long a release waits for the reader to take its press.
     explicit TouchWriter(std::string fifo_path,
                          std::chrono::milliseconds release_patience = std::chrono::seconds(1));
@@ -24,7 +24,7 @@ public:
     // Writes a waiting release once the reader has drained the FIFO; call often.
     void pump();
 
-private:
+  private:
     struct Event {
         unsigned short type, code;
         int value;
