@@ -1,8 +1,3 @@
-# Until the compositor and the touch reader are in the tree, only the modules that
-# need neither are built.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/compositor.cmake OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/tp.cmake)
-    return()
-endif()
 # The panel program: the main program's units with the UI shell's modules and the
 # media pipeline's display path, on rockit, LVGL and librga.
 add_executable(camera_panel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -1,8 +1,3 @@
-# Until the compositor and the touch reader are in the tree, only the modules that
-# need neither are built.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/compositor.cmake OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/tp.cmake)
-    return()
-endif()
 # camera_panel run as a process in a sandbox root. Labelled threaded so that the
 # ThreadSanitizer build runs its own camera_panel through the same tests.
 panel_add_test(NAME e2e_panel_test

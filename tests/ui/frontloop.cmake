@@ -1,8 +1,3 @@
-# Until the compositor and the touch reader are in the tree, only the modules that
-# need neither are built.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/compositor.cmake OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/tp.cmake)
-    return()
-endif()
 panel_add_test(NAME ui_frontloop_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/frontloop_test.cpp
                        ${CMAKE_SOURCE_DIR}/tests/app/sandbox_root.cpp
