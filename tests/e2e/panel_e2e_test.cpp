@@ -309,6 +309,7 @@ struct StartupFailure {
     const char *faults;
     int exit_status;
     const char *output_end; // what standard output ends with; null: no output at all
+    const char *never;      // a line of a later start-up step, which must not show
 };
 
 class PanelStartupFailure : public ::testing::TestWithParam<StartupFailure> {
@@ -333,14 +334,19 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
         ASSERT_GE(out.size(), end.size()) << out;
         EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     }
+    if (c.never != nullptr) {
+        EXPECT_EQ(out.find(c.never), std::string::npos) << out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PanelStartupFailure,
-    ::testing::Values(StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr},
+    ::testing::Values(StartupFailure{"FrameworkInit", "RK_MPI_SYS_Init=0xA0028010", 255, nullptr,
+                                     nullptr},
                       // The code's low byte is the exit status; the message has no line end.
+                      // Neither camera 0 nor the display output is tried.
                       StartupFailure{"FirstCamera", "RK_MPI_VI_EnableChn=0xA0088009", 0x09,
-                                     "rockit_pipe_get_video error"}),
+                                     "rockit_pipe_get_video error", "RK_MPI_VO_SetPubAttr"}),
     [](const ::testing::TestParamInfo<StartupFailure> &param_info) {
         return param_info.param.name;
     });
