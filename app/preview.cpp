@@ -4,10 +4,10 @@
 #include "gpio.h"
 #include "lvgl.h"
 #include "panel_values.h"
+#include "screen_bg.h"
 #include "setting.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -42,32 +42,6 @@ void show_video_window()
     // Without a table the panel shows the UI layer alone; nothing more to do.
     lv_creat_video_win(1);
     lv_set_video_win(0, &win);
-}
-
-// A fully transparent full-screen image: the buttons' parent, letting the camera
-// picture through everywhere else.
-lv_img_dsc_t *create_bg()
-{
-    lv_disp_t *disp = lv_disp_get_default();
-    lv_coord_t width = lv_disp_get_hor_res(disp);
-    lv_coord_t height = lv_disp_get_ver_res(disp);
-    auto *dsc = static_cast<lv_img_dsc_t *>(malloc(sizeof(lv_img_dsc_t)));
-    if (dsc == nullptr)
-        return nullptr;
-    memset(dsc, 0, sizeof(*dsc));
-    dsc->header.always_zero = 0;
-    dsc->header.w = width;
-    dsc->header.h = height;
-    dsc->header.cf = LV_IMG_CF_TRUE_COLOR_ALPHA;
-    dsc->data_size = static_cast<uint32_t>(width) * height * sizeof(lv_color_t);
-    void *pixels = malloc(dsc->data_size);
-    if (pixels == nullptr) {
-        free(dsc);
-        return nullptr;
-    }
-    memset(pixels, 0, dsc->data_size);
-    dsc->data = static_cast<const uint8_t *>(pixels);
-    return dsc;
 }
 
 // A plain fill whose colour word is 0, alpha included: LVGL copies it into the UI
@@ -164,17 +138,13 @@ void preview_start(void (*return_cb)(void))
 {
     show_video_window();
     pReturn_cb = return_cb;
-    img_bg = create_bg();
+    // A fully transparent background: the buttons' parent, letting the camera
+    // picture through everywhere else.
+    lv_color_t transparent;
+    transparent.full = 0;
+    img_bg = screen_bg_create(transparent);
     create_panel();
-    preview_main_bg_obj = lv_img_create(lv_scr_act());
-    if (img_bg != nullptr) {
-        lv_img_set_src(preview_main_bg_obj, img_bg);
-    } else {
-        // Without a background the image object would have no size and clip the
-        // buttons: keep them reachable.
-        lv_disp_t *disp = lv_disp_get_default();
-        lv_obj_set_size(preview_main_bg_obj, lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
-    }
+    preview_main_bg_obj = screen_bg_show(img_bg);
     for (const ButtonRow &row : kButtons)
         create_button(preview_main_bg_obj, row);
 }
@@ -190,11 +160,7 @@ void preview_stop(void)
         preview_main_obj = nullptr;
     }
     // Freed only now that the object showing it is gone.
-    if (img_bg != nullptr) {
-        free(const_cast<uint8_t *>(img_bg->data));
-        free(img_bg);
-        img_bg = nullptr;
-    }
+    screen_bg_free(&img_bg);
     if (pReturn_cb != nullptr)
         pReturn_cb();
     pReturn_cb = nullptr;

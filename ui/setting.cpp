@@ -1,10 +1,9 @@
 #include "setting.h"
 
 #include "lvgl.h"
+#include "screen_bg.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -16,32 +15,6 @@ void (*pReturn_cb)(void);
 constexpr uint32_t kBackgroundHex = 0x555555;
 // Opaque pure red, shown only while a widget has keypad focus.
 constexpr uint32_t kFocusOutlineHex = 0xFF0000;
-
-lv_img_dsc_t *create_bg()
-{
-    lv_disp_t *disp = lv_disp_get_default();
-    lv_coord_t width = lv_disp_get_hor_res(disp);
-    lv_coord_t height = lv_disp_get_ver_res(disp);
-    auto *dsc = static_cast<lv_img_dsc_t *>(malloc(sizeof(lv_img_dsc_t)));
-    if (dsc == nullptr)
-        return nullptr;
-    memset(dsc, 0, sizeof(*dsc));
-    dsc->header.always_zero = 0;
-    dsc->header.w = width;
-    dsc->header.h = height;
-    dsc->header.cf = LV_IMG_CF_TRUE_COLOR_ALPHA;
-    dsc->data_size = static_cast<uint32_t>(width) * height * sizeof(lv_color_t);
-    auto *pixels = static_cast<lv_color_t *>(malloc(dsc->data_size));
-    if (pixels == nullptr) {
-        free(dsc);
-        return nullptr;
-    }
-    lv_color_t grey = lv_color_hex(kBackgroundHex);
-    for (uint32_t i = 0; i < static_cast<uint32_t>(width) * height; ++i)
-        pixels[i] = grey;
-    dsc->data = reinterpret_cast<const uint8_t *>(pixels);
-    return dsc;
-}
 
 // "Button": counts its clicks in its label; the count wraps at 256 and outlives
 // the screen.
@@ -103,16 +76,8 @@ void create_widget(lv_obj_t *parent, const WidgetRow &row)
 void setting_start(void (*return_cb)(void))
 {
     pReturn_cb = return_cb;
-    img_bg = create_bg();
-    setting_main_bg_obj = lv_img_create(lv_scr_act());
-    if (img_bg != nullptr) {
-        lv_img_set_src(setting_main_bg_obj, img_bg);
-    } else {
-        // Without a background the image object would have no size and clip every
-        // widget: keep the screen usable, only without its grey.
-        lv_disp_t *disp = lv_disp_get_default();
-        lv_obj_set_size(setting_main_bg_obj, lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
-    }
+    img_bg = screen_bg_create(lv_color_hex(kBackgroundHex));
+    setting_main_bg_obj = screen_bg_show(img_bg);
     for (const WidgetRow &row : kWidgets)
         create_widget(setting_main_bg_obj, row);
 }
@@ -123,11 +88,7 @@ void setting_stop(void)
         lv_obj_del(setting_main_bg_obj);
         setting_main_bg_obj = nullptr;
     }
-    if (img_bg != nullptr) {
-        free(const_cast<uint8_t *>(img_bg->data));
-        free(img_bg);
-        img_bg = nullptr;
-    }
+    screen_bg_free(&img_bg);
     if (pReturn_cb != nullptr)
         pReturn_cb();
     pReturn_cb = nullptr;
