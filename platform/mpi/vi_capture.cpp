@@ -2,6 +2,7 @@
 
 #include "vi_capture.h"
 
+#include "bind.h"
 #include "mb_internal.h"
 #include "mpi_errno.h"
 #include "mpi_media_testing.h"
@@ -41,14 +42,15 @@ std::string save_path(const VI_SAVE_FILE_INFO_S &info)
 
 } // namespace
 
-ViCapture::ViCapture(int sensor, const VI_CHN_ATTR_S &attr)
-    : sensor_(sensor), width_(attr.stSize.u32Width), height_(attr.stSize.u32Height)
+ViCapture::ViCapture(int sensor, const MPP_CHN_S &self, const VI_CHN_ATTR_S &attr)
+    : sensor_(sensor), self_(self), width_(attr.stSize.u32Width), height_(attr.stSize.u32Height)
 {
 }
 
-std::shared_ptr<ViCapture> ViCapture::start(int sensor, const VI_CHN_ATTR_S &attr, RK_S32 *code)
+std::shared_ptr<ViCapture> ViCapture::start(int sensor, const MPP_CHN_S &self,
+                                            const VI_CHN_ATTR_S &attr, RK_S32 *code)
 {
-    std::shared_ptr<ViCapture> capture(new ViCapture(sensor, attr));
+    std::shared_ptr<ViCapture> capture(new ViCapture(sensor, self, attr));
     capture->slots_.resize(attr.stIspOpt.u32BufCount);
     for (Slot &slot : capture->slots_) {
         slot.blk = mb_block_create(capture->frame_bytes());
@@ -148,6 +150,15 @@ void ViCapture::run_frames()
         }
         slot.seq = seq++;
         slot.pts = now_us();
+        // Bound channels get the frame before the user can take it. Only this thread
+        // reuses a slot, so the buffer stays as it is while the lock is let go.
+        if (bind_has_dest(self_)) {
+            lock.unlock();
+            bind_deliver(self_, describe(slot));
+            lock.lock();
+            if (stopped_)
+                return;
+        }
         slot.state = SlotState::Queued;
         last_seq_ = slot.seq;
         queue_.push_back(static_cast<size_t>(index));
@@ -195,8 +206,14 @@ RK_S32 ViCapture::get_frame(VIDEO_FRAME_INFO_S *frame, RK_S32 milli_sec)
     Slot &slot = slots_[queue_.front()];
     queue_.pop_front();
     slot.state = SlotState::Held;
-    *frame = VIDEO_FRAME_INFO_S{};
-    VIDEO_FRAME_S &out = frame->stVFrame;
+    *frame = describe(slot);
+    return RK_SUCCESS;
+}
+
+VIDEO_FRAME_INFO_S ViCapture::describe(const Slot &slot) const
+{
+    VIDEO_FRAME_INFO_S frame{};
+    VIDEO_FRAME_S &out = frame.stVFrame;
     out.pMbBlk = slot.blk;
     out.u32Width = width_;
     out.u32Height = height_;
@@ -206,7 +223,7 @@ RK_S32 ViCapture::get_frame(VIDEO_FRAME_INFO_S *frame, RK_S32 milli_sec)
     out.enCompressMode = COMPRESS_MODE_NONE;
     out.u32TimeRef = slot.seq;
     out.u64PTS = slot.pts;
-    return RK_SUCCESS;
+    return frame;
 }
 
 bool ViCapture::release_frame(MB_BLK blk)

@@ -4,8 +4,10 @@
 //
 // A buffer is free, being filled, queued (received, not yet taken) or held (taken by
 // the user). A new frame goes into a free buffer, or else replaces the oldest queued
-// frame; when the user holds every buffer the frame is lost. Thread-safe.
+// frame; when the user holds every buffer the frame is lost. Every frame is also
+// handed to the channels bound to this one, before it can be taken. Thread-safe.
 
+#include "mpi_sys.h"
 #include "mpi_vi.h"
 #include "sensor_pattern.h"
 #include "sensor_y4m.h"
@@ -20,10 +22,11 @@
 
 class ViCapture {
 public:
-    // Allocates the attribute's buffer count of blocks and starts the capture thread.
-    // Null, with the code in *code, when the blocks cannot be made.
-    static std::shared_ptr<ViCapture> start(int sensor, const VI_CHN_ATTR_S &attr,
-                                            RK_S32 *code);
+    // Allocates the attribute's buffer count of blocks and starts the capture thread
+    // of channel `self` from `sensor`. Null, with the code in *code, when the blocks
+    // cannot be made.
+    static std::shared_ptr<ViCapture> start(int sensor, const MPP_CHN_S &self,
+                                            const VI_CHN_ATTR_S &attr, RK_S32 *code);
     ~ViCapture();
     ViCapture(const ViCapture &) = delete;
     ViCapture &operator=(const ViCapture &) = delete;
@@ -52,16 +55,18 @@ private:
         SensorPaint paint; // touched by the capture thread only
     };
 
-    ViCapture(int sensor, const VI_CHN_ATTR_S &attr);
+    ViCapture(int sensor, const MPP_CHN_S &self, const VI_CHN_ATTR_S &attr);
     void run();
     void run_frames();
     int take_slot_locked();
     void fill(Slot &slot, RK_U32 seq);
+    VIDEO_FRAME_INFO_S describe(const Slot &slot) const;
     void save_frame_locked(const Slot &slot);
     void close_save_locked();
     size_t frame_bytes() const;
 
     const int sensor_;
+    const MPP_CHN_S self_;
     const RK_U32 width_;
     const RK_U32 height_;
     std::shared_ptr<const SensorPicture> picture_; // the still picture, or null for Y4M

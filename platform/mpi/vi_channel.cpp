@@ -1,6 +1,7 @@
 // Camera-input channels: attributes, enable and disable, and the frame interface over
 // each enabled channel's capture.
 
+#include "bind.h"
 #include "mb_internal.h"
 #include "mpi_errno.h"
 #include "mpi_vi.h"
@@ -99,6 +100,21 @@ std::shared_ptr<ViCapture> capture_of(ViChannel *chn)
 
 } // namespace
 
+namespace {
+
+// Whether a bind may name channel `chn_id` of `pipe` as its source: it is enabled.
+bool vi_chn_bindable(RK_S32 pipe, RK_S32 chn_id)
+{
+    if (pipe < 0 || pipe >= VI_MAX_PIPE_NUM || chn_id < 0 || chn_id >= VI_MAX_CHN_NUM)
+        return false;
+    std::lock_guard<std::mutex> lock(vi_mutex());
+    return static_cast<bool>(g_channels[pipe][chn_id].capture);
+}
+
+const bool g_bind_registered = (bind_register(RK_ID_VI, BindEnd{vi_chn_bindable, nullptr}), true);
+
+} // namespace
+
 void vi_channel_register_exit()
 {
     sys_on_exit(vi_channel_on_exit);
@@ -160,7 +176,7 @@ extern "C" RK_S32 RK_MPI_VI_EnableChn(VI_PIPE pipe, VI_CHN chn_id)
     const int sensor = vi_pipe_sensor_locked(pipe);
     if (sensor < 0)
         return vi_err(RK_ERR_NOT_PERM);
-    chn->capture = ViCapture::start(sensor, chn->attr, &code);
+    chn->capture = ViCapture::start(sensor, MPP_CHN_S{RK_ID_VI, pipe, chn_id}, chn->attr, &code);
     return chn->capture ? RK_SUCCESS : code;
 }
 

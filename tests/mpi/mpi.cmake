@@ -4,3 +4,7 @@ panel_add_test(NAME mpi_vi_test
 panel_add_test(NAME mpi_vo_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
                LIBS rockit LABELS threaded)
+panel_add_test(NAME mpi_bind_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_bind_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
+               LIBS rockit LABELS threaded)
+target_include_directories(mpi_bind_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)

@@ -10,18 +10,6 @@
 #define RK_ERR_MAKE(module, err)                                                           \
     ((RK_S32)(RK_ERR_APPID | ((RK_U32)(module) << 16) | 0x8000u | (RK_U32)(err)))
 
-// Module ids.
-#define RK_ID_CMPI 0
-#define RK_ID_MB 1
-#define RK_ID_SYS 2
-#define RK_ID_RGN 3
-#define RK_ID_VENC 4
-#define RK_ID_VDEC 5
-#define RK_ID_VPSS 6
-#define RK_ID_VGS 7
-#define RK_ID_VI 8
-#define RK_ID_VO 9
-
 // Error numbers.
 #define RK_ERR_INVALID_DEVID 1
 #define RK_ERR_INVALID_CHNID 2
@@ -47,6 +35,8 @@
 #define RK_ERR_SYS_ILLEGAL_PARAM RK_ERR_MAKE(RK_ID_SYS, RK_ERR_ILLEGAL_PARAM)
 #define RK_ERR_SYS_NOT_SUPPORT RK_ERR_MAKE(RK_ID_SYS, RK_ERR_NOT_SUPPORT)
 #define RK_ERR_SYS_NOMEM RK_ERR_MAKE(RK_ID_SYS, RK_ERR_NOMEM)
+#define RK_ERR_SYS_EXIST RK_ERR_MAKE(RK_ID_SYS, RK_ERR_EXIST)
+#define RK_ERR_SYS_UNEXIST RK_ERR_MAKE(RK_ID_SYS, RK_ERR_UNEXIST)
 #define RK_ERR_MB_UNEXIST RK_ERR_MAKE(RK_ID_MB, RK_ERR_UNEXIST)
 #define RK_ERR_MB_NOTREADY RK_ERR_MAKE(RK_ID_MB, RK_ERR_NOTREADY)
 #define RK_ERR_MB_ILLEGAL_PARAM RK_ERR_MAKE(RK_ID_MB, RK_ERR_ILLEGAL_PARAM)

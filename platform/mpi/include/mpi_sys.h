@@ -3,6 +3,13 @@
 
 #include "mpi_types.h"
 
+// One channel of one module, as a bind names its two ends.
+typedef struct rkMPP_CHN_S {
+    MOD_ID_E enModId;
+    RK_S32 s32DevId;
+    RK_S32 s32ChnId;
+} MPP_CHN_S;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -23,6 +30,19 @@ RK_S32 RK_MPI_SYS_MmzAlloc(MB_BLK *blk, const RK_CHAR *mmb_name, const RK_CHAR *
 // Frees a block from RK_MPI_SYS_MmzAlloc; an unknown or already freed handle gets
 // RK_ERR_MB_UNEXIST.
 RK_S32 RK_MPI_SYS_MmzFree(MB_BLK blk);
+
+// Makes every picture that channel `src` produces flow into channel `dest` as well, for
+// as long as the bind lasts. A source may feed several destinations; a destination has
+// one source. Both channels must exist (a camera-input channel enabled, a processing
+// group created, an encoder channel created). Codes: RK_ERR_SYS_NULL_PTR,
+// RK_ERR_SYS_NOTREADY, RK_ERR_SYS_NOT_SUPPORT for a module that cannot be that end,
+// RK_ERR_SYS_ILLEGAL_PARAM for a channel that does not exist, RK_ERR_SYS_EXIST when
+// `dest` already has a source.
+RK_S32 RK_MPI_SYS_Bind(const MPP_CHN_S *src, const MPP_CHN_S *dest);
+
+// Ends a bind; once it returns no picture of `src` reaches `dest`. RK_ERR_SYS_UNEXIST
+// when the two are not bound to each other; null and framework state as for the bind.
+RK_S32 RK_MPI_SYS_UnBind(const MPP_CHN_S *src, const MPP_CHN_S *dest);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,20 @@ typedef void RK_VOID;
 
 typedef enum { RK_FALSE = 0, RK_TRUE = 1 } RK_BOOL;
 
+// Module ids: the second byte of an error code, and the module of a bound channel.
+typedef enum rkMOD_ID_E {
+    RK_ID_CMPI = 0,
+    RK_ID_MB = 1,
+    RK_ID_SYS = 2,
+    RK_ID_RGN = 3,
+    RK_ID_VENC = 4,
+    RK_ID_VDEC = 5,
+    RK_ID_VPSS = 6,
+    RK_ID_VGS = 7,
+    RK_ID_VI = 8,
+    RK_ID_VO = 9,
+} MOD_ID_E;
+
 #define RK_SUCCESS 0
 #define RK_FAILURE (-1)
 
