@@ -213,7 +213,7 @@ void replace_screen_cb(lv_event_t *e)
         return;
     lv_obj_del(screen_state->root);
     screen_state->root = lv_obj_create(lv_scr_act());
-    lv_obj_set_size(screen_state->root, LvglFixture::hor, LvglFixture::ver);
+    lv_obj_set_size(screen_state->root, lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
     lv_obj_t *btn = make_button(screen_state->root, 0, 0);
     lv_obj_add_event_cb(btn, new_button_cb, LV_EVENT_ALL, nullptr);
     screen_state->built++;

@@ -26,6 +26,12 @@ constexpr PropInfo prop_info[PROP_COUNT] = {
     {0, false},                                 // PAD_TOP
     {0, false},                                 // PAD_BOTTOM
     {0, false},                                 // COLOR_FILTER_OPA
+    {static_cast<int32_t>(0xFF000000u), false}, // SHADOW_COLOR
+    {LV_OPA_COVER, false},                      // SHADOW_OPA
+    {0, false},                                 // SHADOW_WIDTH
+    {0, false},                                 // SHADOW_OFS_Y
+    {0, false},                                 // TRANSFORM_WIDTH
+    {0, false},                                 // TRANSFORM_HEIGHT
 };
 
 // Best match in one list; `weight` is the state value of the best so far.
