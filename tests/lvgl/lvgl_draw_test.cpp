@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t blue = 0xFF2196F3;  // the theme's primary colour
+constexpr uint32_t blue = 0xFF2196F3; // the theme's primary colour
 constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t track_grey = 0xFFE0E0E0;
 
@@ -72,8 +72,8 @@ TEST_F(DrawTest, ButtonBodyCornersAndLabelLandWhereAlignmentPutsThem)
     EXPECT_EQ(pixel(a.x1 - 1, (a.y1 + a.y2) / 2), 0u);
     EXPECT_EQ(pixel(a.x1, a.y2 + 3), 0u);
     // Rounded corners: the very corner stays clear; the rim is blue at partial alpha.
-    for (auto corner : {std::make_pair(a.x1, a.y1), std::make_pair(a.x2, a.y1), std::make_pair(a.x1, a.y2),
-                        std::make_pair(a.x2, a.y2)}) {
+    for (auto corner : {std::make_pair(a.x1, a.y1), std::make_pair(a.x2, a.y1),
+                        std::make_pair(a.x1, a.y2), std::make_pair(a.x2, a.y2)}) {
         EXPECT_EQ(pixel(corner.first, corner.second), 0u);
     }
     uint32_t rim = pixel(a.x1 + 2, a.y1 + 1);
@@ -171,7 +171,7 @@ TEST_F(DrawTest, SwitchChangesItsLookWhenChecked)
     click(a.x1 + 30, cy);
     ASSERT_TRUE(lv_obj_has_state(sw, LV_STATE_CHECKED));
     refresh();
-    EXPECT_EQ(pixel(a.x1 + 15, cy), blue); // indicator fills the track
+    EXPECT_EQ(pixel(a.x1 + 15, cy), blue);  // indicator fills the track
     EXPECT_EQ(pixel(a.x2 - 15, cy), white); // knob on the right
 }
 
@@ -214,7 +214,8 @@ TEST_F(DrawTest, SmallDrawBufferRendersInBandsWithTheSameResult)
     refresh();
     std::vector<uint32_t> whole = frame;
 
-    lv_disp_draw_buf_init(&draw_buf, draw_pixels.data(), nullptr, static_cast<uint32_t>(hor * ver / 4));
+    lv_disp_draw_buf_init(&draw_buf, draw_pixels.data(), nullptr,
+                          static_cast<uint32_t>(hor * ver / 4));
     std::fill(frame.begin(), frame.end(), 0xDEADBEEFu);
     flushed.clear();
     lv_obj_invalidate(lv_scr_act());
@@ -250,20 +251,16 @@ class AlignTest : public LvglFixture, public ::testing::WithParamInterface<Align
 
 // The parent's content box is (50, 50)-(249, 149); the numbers are worked out
 // by hand from where LVGL puts each alignment.
-INSTANTIATE_TEST_SUITE_P(EveryAlignment, AlignTest,
-                         ::testing::Values(AlignCase{LV_ALIGN_DEFAULT, 53, 54}, AlignCase{LV_ALIGN_TOP_LEFT, 53, 54},
-                                           AlignCase{LV_ALIGN_TOP_MID, 143, 54},
-                                           AlignCase{LV_ALIGN_TOP_RIGHT, 233, 54},
-                                           AlignCase{LV_ALIGN_BOTTOM_LEFT, 53, 144},
-                                           AlignCase{LV_ALIGN_BOTTOM_MID, 143, 144},
-                                           AlignCase{LV_ALIGN_BOTTOM_RIGHT, 233, 144},
-                                           AlignCase{LV_ALIGN_LEFT_MID, 53, 99},
-                                           AlignCase{LV_ALIGN_RIGHT_MID, 233, 99},
-                                           AlignCase{LV_ALIGN_CENTER, 143, 99},
-                                           AlignCase{LV_ALIGN_OUT_TOP_LEFT, 53, 44},
-                                           AlignCase{LV_ALIGN_OUT_BOTTOM_RIGHT, 233, 154},
-                                           AlignCase{LV_ALIGN_OUT_LEFT_MID, 33, 99},
-                                           AlignCase{LV_ALIGN_OUT_RIGHT_BOTTOM, 253, 144}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryAlignment, AlignTest,
+    ::testing::Values(
+        AlignCase{LV_ALIGN_DEFAULT, 53, 54}, AlignCase{LV_ALIGN_TOP_LEFT, 53, 54},
+        AlignCase{LV_ALIGN_TOP_MID, 143, 54}, AlignCase{LV_ALIGN_TOP_RIGHT, 233, 54},
+        AlignCase{LV_ALIGN_BOTTOM_LEFT, 53, 144}, AlignCase{LV_ALIGN_BOTTOM_MID, 143, 144},
+        AlignCase{LV_ALIGN_BOTTOM_RIGHT, 233, 144}, AlignCase{LV_ALIGN_LEFT_MID, 53, 99},
+        AlignCase{LV_ALIGN_RIGHT_MID, 233, 99}, AlignCase{LV_ALIGN_CENTER, 143, 99},
+        AlignCase{LV_ALIGN_OUT_TOP_LEFT, 53, 44}, AlignCase{LV_ALIGN_OUT_BOTTOM_RIGHT, 233, 154},
+        AlignCase{LV_ALIGN_OUT_LEFT_MID, 33, 99}, AlignCase{LV_ALIGN_OUT_RIGHT_BOTTOM, 253, 144}));
 
 TEST_P(AlignTest, PlacesTheChildInTheParentsContentBox)
 {
@@ -302,8 +299,10 @@ TEST_F(DrawTest, ChildrenSitInsideTheParentsPaddingAndBorder)
     lv_obj_set_pos(card, 20, 30);
     lv_obj_t *child = lv_obj_create(card);
     lv_obj_set_size(child, 10, 10);
-    lv_coord_t inset_x = lv_obj_get_style_pad_left(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
-    lv_coord_t inset_y = lv_obj_get_style_pad_top(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
+    lv_coord_t inset_x =
+        lv_obj_get_style_pad_left(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
+    lv_coord_t inset_y =
+        lv_obj_get_style_pad_top(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
     EXPECT_GT(inset_x, 0); // the theme pads cards
     lv_area_t a;
     lv_obj_get_coords(child, &a);

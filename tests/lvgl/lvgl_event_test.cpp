@@ -98,7 +98,8 @@ TEST_F(EventTest, PressIsLostWhenThePointLeavesAndNothingIsClicked)
     touch(210, 30, true); // slid onto the other button
     EXPECT_FALSE(lv_obj_has_state(btn, LV_STATE_PRESSED));
     touch(210, 30, false);
-    std::vector<lv_event_code_t> expected = {LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_PRESS_LOST};
+    std::vector<lv_event_code_t> expected = {LV_EVENT_PRESSED, LV_EVENT_PRESSING,
+                                             LV_EVENT_PRESS_LOST};
     EXPECT_EQ(squeezed(log.codes), expected);
     EXPECT_TRUE(other_log.codes.empty());
     // The next touch works as usual.
@@ -128,14 +129,14 @@ struct FilterCase {
 
 class FilterTest : public LvglFixture, public ::testing::WithParamInterface<FilterCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, FilterTest,
-    ::testing::Values(FilterCase{LV_EVENT_CLICKED, {LV_EVENT_CLICKED}},
-                      FilterCase{LV_EVENT_PRESSED, {LV_EVENT_PRESSED}},
-                      FilterCase{LV_EVENT_RELEASED, {LV_EVENT_RELEASED}},
-                      FilterCase{LV_EVENT_ALL,
-                                 {LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
-                                  LV_EVENT_CLICKED}}));
+INSTANTIATE_TEST_SUITE_P(Filters, FilterTest,
+                         ::testing::Values(FilterCase{LV_EVENT_CLICKED, {LV_EVENT_CLICKED}},
+                                           FilterCase{LV_EVENT_PRESSED, {LV_EVENT_PRESSED}},
+                                           FilterCase{LV_EVENT_RELEASED, {LV_EVENT_RELEASED}},
+                                           FilterCase{LV_EVENT_ALL,
+                                                      {LV_EVENT_PRESSED, LV_EVENT_PRESSING,
+                                                       LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
+                                                       LV_EVENT_CLICKED}}));
 
 TEST_P(FilterTest, CallbackGetsOnlyTheEventsItsFilterNames)
 {
@@ -325,7 +326,8 @@ TEST_F(EventTest, GetChildCountsNegativeIndexesFromTheEnd)
     const struct {
         int32_t id;
         lv_obj_t *expected;
-    } cases[] = {{0, kids[0]}, {2, kids[2]}, {3, nullptr}, {-1, kids[2]}, {-3, kids[0]}, {-4, nullptr}};
+    } cases[] = {{0, kids[0]},  {2, kids[2]},  {3, nullptr},
+                 {-1, kids[2]}, {-3, kids[0]}, {-4, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(lv_obj_get_child(parent, c.id), c.expected);

@@ -10,12 +10,12 @@
 #include <vector>
 
 class LvglFixture : public ::testing::Test {
-public:
+  public:
     // Driver callbacks.
     void on_flush(lv_disp_drv_t *drv, const lv_area_t *area, const lv_color_t *px);
     void on_read(lv_indev_data_t *data) const;
 
-protected:
+  protected:
     // A display of w x h pixels; the small size class unless a test needs another.
     explicit LvglFixture(lv_coord_t w = 320, lv_coord_t h = 240) : hor(w), ver(h) {}
 

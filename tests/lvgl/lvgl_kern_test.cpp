@@ -11,7 +11,7 @@ namespace {
 
 // Big-endian bytes with offsets patched in once their targets are placed.
 class Bytes {
-public:
+  public:
     size_t u16(int v)
     {
         size_t at = b_.size();
@@ -30,7 +30,7 @@ public:
     size_t here() const { return b_.size(); }
     const std::vector<uint8_t> &bytes() const { return b_; }
 
-private:
+  private:
     void set16(size_t at, size_t v)
     {
         b_[at] = static_cast<uint8_t>(v >> 8);
@@ -181,7 +181,8 @@ TEST(KernTable, TableCutShortNeverGivesWhatItNoLongerHolds)
     // read past its end shows under AddressSanitizer.
     for (size_t len = 0; len < whole.size(); len++) {
         SCOPED_TRACE(len);
-        KernTable table(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(len)));
+        KernTable table(
+            std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(len)));
         EXPECT_NE(table.pair_adjust(6, 9), -20);
     }
 }

@@ -14,7 +14,7 @@ constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t shadow_half = 0x7F9E9E9E; // grey at half opacity over nothing
 
 class LookTest : public LvglFixture {
-protected:
+  protected:
     LookTest() : LvglFixture(720, 1280) {}
 
     lv_area_t coords(const lv_obj_t *obj) const
@@ -199,7 +199,7 @@ struct KnobCase {
 };
 
 class SwitchKnob : public LookTest, public ::testing::WithParamInterface<KnobCase> {
-protected:
+  protected:
     // Columns from the first to the last white pixel of row y.
     lv_coord_t white_run(lv_coord_t x1, lv_coord_t x2, lv_coord_t y) const
     {
@@ -275,7 +275,9 @@ TEST_F(LookTest, ButtonSizedCornersAreMirrorImagesInSixteenthSteps)
     lv_obj_set_style_border_width(box, 0, 0);
     refresh();
     lv_area_t a = coords(box);
-    auto in_sixteenths = [](uint32_t alpha) { return (alpha * 16 + 254) / 255 * 255 / 16 == alpha; };
+    auto in_sixteenths = [](uint32_t alpha) {
+        return (alpha * 16 + 254) / 255 * 255 / 16 == alpha;
+    };
     int partial = 0;
     for (lv_coord_t j = 0; j < r; j++) {
         for (lv_coord_t i = 0; i < r; i++) {

@@ -19,7 +19,7 @@ struct SolidImage {
 // The preview's layering on a w x h screen: a see-through panel of colour 0,
 // a full-screen transparent image over it, buttons on the image.
 class PreviewLike {
-public:
+  public:
     PreviewLike(lv_coord_t w, lv_coord_t h);
 
     // A button with a label, bottom-left aligned at `x`, 10 px above the bottom

@@ -46,16 +46,18 @@ struct RoundRect {
     lv_area_t area;
     lv_coord_t radius;
 };
-void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole, lv_color_t color,
-                      lv_opa_t opa);
+void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole,
+                      lv_color_t color, lv_opa_t opa);
 // Whether `area` lies wholly inside the rounded rectangle (corners included).
 bool round_rect_contains(const RoundRect &rr, const lv_area_t *area);
 lv_coord_t radius_clamp(const lv_area_t &a, lv_coord_t r);
 
 // Shadow, background, border and outline of an object's part over `coords`,
 // styled by the part's properties in the object's current state.
-void draw_part_rect(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part, const lv_area_t &coords);
-void draw_part_shadow(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part, const lv_area_t &coords);
+void draw_part_rect(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part,
+                    const lv_area_t &coords);
+void draw_part_shadow(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part,
+                      const lv_area_t &coords);
 // How far the part's shadow reaches beyond its body.
 lv_coord_t shadow_ext_size(const lv_obj_t *obj, uint32_t part);
 
@@ -66,7 +68,8 @@ void draw_image(const DrawCtx &ctx, lv_coord_t x, lv_coord_t y, const lv_img_dsc
 // Text in the UI font: its size (lines of '\n'-separated text) and drawing
 // with the top-left corner of the first line at (x, y).
 void text_size(const char *txt, lv_point_t *size);
-void draw_text(const DrawCtx &ctx, lv_coord_t x, lv_coord_t y, const char *txt, lv_color_t color, lv_opa_t opa);
+void draw_text(const DrawCtx &ctx, lv_coord_t x, lv_coord_t y, const char *txt, lv_color_t color,
+               lv_opa_t opa);
 
 // Draws an object and everything inside it (clipped to the object).
 void draw_obj_tree(const DrawCtx &ctx, lv_obj_t *obj);

@@ -64,7 +64,8 @@ bool area_intersect(lv_area_t *res, const lv_area_t *a, const lv_area_t *b)
 
 bool area_is_in(const lv_area_t *in, const lv_area_t *holder)
 {
-    return in->x1 >= holder->x1 && in->y1 >= holder->y1 && in->x2 <= holder->x2 && in->y2 <= holder->y2;
+    return in->x1 >= holder->x1 && in->y1 >= holder->y1 && in->x2 <= holder->x2 &&
+           in->y2 <= holder->y2;
 }
 
 bool area_is_on(const lv_area_t *a, const lv_area_t *b)
@@ -74,7 +75,8 @@ bool area_is_on(const lv_area_t *a, const lv_area_t *b)
 
 uint32_t area_size(const lv_area_t *a)
 {
-    return static_cast<uint32_t>(lv_area_get_width(a)) * static_cast<uint32_t>(lv_area_get_height(a));
+    return static_cast<uint32_t>(lv_area_get_width(a)) *
+           static_cast<uint32_t>(lv_area_get_height(a));
 }
 
 int area_subtract(const lv_area_t &a, const lv_area_t &hole, lv_area_t out[4])

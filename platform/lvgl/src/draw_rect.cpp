@@ -81,7 +81,7 @@ struct RowShape {
     lv_coord_t zone = 0;     // width of the corner run at each end (0: none)
     lv_coord_t corner_j = 0; // row inside the corner square
     const uint8_t *table = nullptr;
-    bool active = false;     // the row crosses the rectangle
+    bool active = false; // the row crosses the rectangle
 
     RowShape(const RoundRect *r, lv_coord_t y)
     {
@@ -105,7 +105,8 @@ struct RowShape {
     bool in_corner_run(lv_coord_t x) const
     {
         return active && zone > 0 &&
-               ((x >= rr->area.x1 && x < rr->area.x1 + zone) || (x > rr->area.x2 - zone && x <= rr->area.x2));
+               ((x >= rr->area.x1 && x < rr->area.x1 + zone) ||
+                (x > rr->area.x2 - zone && x <= rr->area.x2));
     }
 
     uint32_t coverage(lv_coord_t x) const
@@ -204,8 +205,8 @@ lv_coord_t radius_clamp(const lv_area_t &a, lv_coord_t r)
     return std::max<lv_coord_t>(0, std::min(r, short_side / 2));
 }
 
-void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole, lv_color_t color,
-                      lv_opa_t opa)
+void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole,
+                      lv_color_t color, lv_opa_t opa)
 {
     if (opa <= LV_OPA_MIN)
         return;
@@ -271,7 +272,8 @@ void draw_part_rect(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part, cons
 // blurs a shadow in two passes of half its width, which leaves one that narrow
 // unblurred: the body's rounded rectangle, moved down by the offset, drawn
 // under the body at the shadow's opacity.
-void draw_part_shadow(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part, const lv_area_t &coords)
+void draw_part_shadow(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part,
+                      const lv_area_t &coords)
 {
     auto opa = static_cast<lv_opa_t>(style_get_num(obj, part, PROP_SHADOW_OPA));
     if (style_get_num(obj, part, PROP_SHADOW_WIDTH) <= 0 || opa <= LV_OPA_MIN)

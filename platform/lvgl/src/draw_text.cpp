@@ -9,7 +9,7 @@ namespace {
 
 // Code points of UTF-8 text with the one that follows each (0 at a line's end).
 class TextCursor {
-public:
+  public:
     explicit TextCursor(const char *txt) : txt_(txt) { next_ = read(); }
 
     bool done() const { return next_ == 0; }
@@ -21,7 +21,7 @@ public:
         return cp;
     }
 
-private:
+  private:
     uint32_t read() { return txt_[pos_] == '\0' ? 0 : utf8_next(txt_, &pos_); }
 
     const char *txt_;

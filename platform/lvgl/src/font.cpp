@@ -96,7 +96,8 @@ int32_t kern_16ths(uint32_t left, uint32_t right)
     uint32_t r = font_glyph(right).index;
     int32_t k = 0;
     if (l != 0 && r != 0 && l <= 0xFFFF && r <= 0xFFFF)
-        k = units_to_16ths(kern_table.pair_adjust(static_cast<uint16_t>(l), static_cast<uint16_t>(r)));
+        k = units_to_16ths(
+            kern_table.pair_adjust(static_cast<uint16_t>(l), static_cast<uint16_t>(r)));
     kern_cache.emplace(key, k);
     return k;
 }
@@ -115,7 +116,8 @@ bool font_load()
         err = FT_Set_Pixel_Sizes(ft_face, 0, font_px);
     if (err != 0) {
         std::fprintf(stderr,
-                     "lvgl: cannot load the UI font \"%s\" (FreeType error %d); run scripts/setup to install it "
+                     "lvgl: cannot load the UI font \"%s\" (FreeType error %d); run scripts/setup "
+                     "to install it "
                      "or set PANEL_FONT_FILE to a Montserrat font file\n",
                      path, err);
         font_unload();
@@ -168,7 +170,11 @@ uint32_t utf8_next(const char *txt, size_t *i)
 {
     auto b = [&](size_t k) { return static_cast<uint8_t>(txt[*i + k]); };
     uint8_t c = b(0);
-    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    int len = c < 0x80             ? 1
+              : (c & 0xE0) == 0xC0 ? 2
+              : (c & 0xF0) == 0xE0 ? 3
+              : (c & 0xF8) == 0xF0 ? 4
+                                   : 0;
     if (len == 0) {
         (*i)++;
         return 0xFFFD;

@@ -7,10 +7,10 @@
 #include "lv_internal.h"
 
 struct Glyph {
-    uint32_t index;       // glyph id in the face (0: the font has none)
-    int32_t advance16;    // advance to the next glyph in 1/16 px, before kerning
-    lv_coord_t left;      // bitmap offset from the pen
-    lv_coord_t top;       // bitmap top above the baseline
+    uint32_t index;    // glyph id in the face (0: the font has none)
+    int32_t advance16; // advance to the next glyph in 1/16 px, before kerning
+    lv_coord_t left;   // bitmap offset from the pen
+    lv_coord_t top;    // bitmap top above the baseline
     lv_coord_t width;
     lv_coord_t rows;
     std::vector<uint8_t> coverage; // width x rows, 0..255 in sixteen steps

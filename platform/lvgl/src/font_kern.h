@@ -9,7 +9,7 @@
 #include <vector>
 
 class KernTable {
-public:
+  public:
     KernTable() = default;
     // `gpos` is the raw table (empty: a font without kerning). A damaged table
     // never reads outside `gpos`; it only loses pairs.
@@ -20,7 +20,7 @@ public:
     // its first subtable that holds the pair.
     int pair_adjust(uint16_t left, uint16_t right) const;
 
-private:
+  private:
     uint16_t u16(size_t off) const;
     int16_t s16(size_t off) const { return static_cast<int16_t>(u16(off)); }
     uint32_t u32(size_t off) const;

@@ -34,8 +34,16 @@ static void switch_draw(lv_obj_t *obj, const DrawCtx &ctx)
 }
 
 const lv_obj_class_t lv_switch_class = {
-    &lv_obj_class, "switch", (4 * LV_DPI_DEF) / 10, (4 * LV_DPI_DEF) / 17, GroupDef::yes, switch_constructor,
-    nullptr, switch_draw, nullptr, nullptr,
+    &lv_obj_class,
+    "switch",
+    (4 * LV_DPI_DEF) / 10,
+    (4 * LV_DPI_DEF) / 17,
+    GroupDef::yes,
+    switch_constructor,
+    nullptr,
+    switch_draw,
+    nullptr,
+    nullptr,
 };
 
 lv_obj_t *lv_switch_create(lv_obj_t *parent)

@@ -80,12 +80,9 @@ void theme_build(_lv_theme_t *t, const ThemeMetrics &m)
               {0, PROP_BG_OPA, LV_OPA_COVER},
               {0, PROP_TEXT_COLOR, rgb(text)}};
 
-    t->card = {{0, PROP_BG_COLOR, rgb(lv_color_white())},
-               {0, PROP_BG_OPA, LV_OPA_COVER},
-               {0, PROP_BORDER_COLOR, rgb(grey)},
-               {0, PROP_BORDER_WIDTH, m.border},
-               {0, PROP_RADIUS, m.radius_card},
-               {0, PROP_TEXT_COLOR, rgb(text)}};
+    t->card = {{0, PROP_BG_COLOR, rgb(lv_color_white())}, {0, PROP_BG_OPA, LV_OPA_COVER},
+               {0, PROP_BORDER_COLOR, rgb(grey)},         {0, PROP_BORDER_WIDTH, m.border},
+               {0, PROP_RADIUS, m.radius_card},           {0, PROP_TEXT_COLOR, rgb(text)}};
     add_pad(t->card, m.pad_def, m.pad_def);
     add_focus_outline(t->card, m, primary);
 
