@@ -15,7 +15,7 @@
 // at any frame rate, uncompressed; each of the first chn_num channels (at most four)
 // makes pictures of the input's size (width x height), neither mirrored nor flipped, at
 // the input's frame rate, uncompressed, with one frame buffer. Channel mode and pixel
-// format (NV12) stay as they are. Returns 0.
+// format are left as they are (0 in a zero-filled record: user mode, NV12). Returns 0.
 int rockit_init_vpss(ROCKIT_CTX_S *record);
 
 // Creates the group, sets up and enables channels 0 to chn_num - 1 (each channel's

@@ -93,6 +93,18 @@ template <typename Op> RK_S32 control_group(VPSS_GRP grp, Op op)
     return group ? op(*group) : RK_ERR_VPSS_UNEXIST;
 }
 
+// Enable or disable of the backup frame.
+RK_S32 backup_call(const char *op, VPSS_GRP grp, bool keep)
+{
+    RK_S32 code = 0;
+    if (grp_refused(op, grp, &code))
+        return code;
+    return control_group(grp, [keep](VpssGroup &group) {
+        group.keep_backup(keep);
+        return RK_SUCCESS;
+    });
+}
+
 // Frames that the user holds from channels that have gone.
 void orphans_add_locked(VPSS_GRP grp, VPSS_CHN chn, const std::vector<MB_BLK> &held)
 {
@@ -235,24 +247,12 @@ extern "C" RK_S32 RK_MPI_VPSS_DisableChn(VPSS_GRP grp, VPSS_CHN chn)
 
 extern "C" RK_S32 RK_MPI_VPSS_EnableBackupFrame(VPSS_GRP grp)
 {
-    RK_S32 code = 0;
-    if (grp_refused("RK_MPI_VPSS_EnableBackupFrame", grp, &code))
-        return code;
-    return control_group(grp, [](VpssGroup &group) {
-        group.keep_backup(true);
-        return RK_SUCCESS;
-    });
+    return backup_call("RK_MPI_VPSS_EnableBackupFrame", grp, true);
 }
 
 extern "C" RK_S32 RK_MPI_VPSS_DisableBackupFrame(VPSS_GRP grp)
 {
-    RK_S32 code = 0;
-    if (grp_refused("RK_MPI_VPSS_DisableBackupFrame", grp, &code))
-        return code;
-    return control_group(grp, [](VpssGroup &group) {
-        group.keep_backup(false);
-        return RK_SUCCESS;
-    });
+    return backup_call("RK_MPI_VPSS_DisableBackupFrame", grp, false);
 }
 
 extern "C" RK_S32 RK_MPI_VPSS_SendFrame(VPSS_GRP grp, VPSS_GRP_PIPE pipe,

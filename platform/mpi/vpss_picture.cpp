@@ -10,33 +10,19 @@
 
 namespace {
 
-// libyuv names packed formats by the bytes of a little-endian word, ours by their
-// order in memory: our BGRA8888 (B, G, R, A) is libyuv's ARGB, our RGB888 its RAW.
+// Converts a whole NV12 picture into `dst`; `argb` is scratch memory.
 using Convert = void (*)(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *argb);
 
-void to_bgra8888(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *)
+using Nv12Converter = int (*)(const uint8_t *, int, const uint8_t *, int, uint8_t *, int, int, int);
+
+template <Nv12Converter Converter, int BytesPerPixel>
+void nv12_to(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *)
 {
-    libyuv::NV12ToARGB(src.y, src.stride, src.uv, src.stride, dst, src.width * 4, src.width,
-                       src.height);
+    Converter(src.y, src.stride, src.uv, src.stride, dst, src.width * BytesPerPixel, src.width,
+              src.height);
 }
 
-void to_rgba8888(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *)
-{
-    libyuv::NV12ToABGR(src.y, src.stride, src.uv, src.stride, dst, src.width * 4, src.width,
-                       src.height);
-}
-
-void to_rgb888(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *)
-{
-    libyuv::NV12ToRAW(src.y, src.stride, src.uv, src.stride, dst, src.width * 3, src.width,
-                      src.height);
-}
-
-void to_bgr888(const Nv12View &src, RK_U8 *dst, std::vector<RK_U8> *)
-{
-    libyuv::NV12ToRGB24(src.y, src.stride, src.uv, src.stride, dst, src.width * 3, src.width,
-                        src.height);
-}
+constexpr Convert to_bgra8888 = nv12_to<libyuv::NV12ToARGB, 4>;
 
 // Alpha first in memory: libyuv has no direct NV12 path, so through B, G, R, A.
 template <int (*Shuffle)(const uint8_t *, int, uint8_t *, int, int, int)>
@@ -53,14 +39,16 @@ struct FormatEntry {
     Convert convert;        // null: NV12, nothing to convert
 };
 
+// libyuv names packed formats by the bytes of a little-endian word, ours by their
+// order in memory: our BGRA8888 (B, G, R, A) is libyuv's ARGB, our RGB888 its RAW.
 constexpr FormatEntry kFormats[] = {
     {RK_FMT_YUV420SP, 0, nullptr},
     {RK_FMT_BGRA8888, 4, to_bgra8888},
-    {RK_FMT_RGBA8888, 4, to_rgba8888},
+    {RK_FMT_RGBA8888, 4, nv12_to<libyuv::NV12ToABGR, 4>},
     {RK_FMT_ARGB8888, 4, to_alpha_first<libyuv::ARGBToBGRA>}, // A, R, G, B
     {RK_FMT_ABGR8888, 4, to_alpha_first<libyuv::ARGBToRGBA>}, // A, B, G, R
-    {RK_FMT_RGB888, 3, to_rgb888},
-    {RK_FMT_BGR888, 3, to_bgr888},
+    {RK_FMT_RGB888, 3, nv12_to<libyuv::NV12ToRAW, 3>},
+    {RK_FMT_BGR888, 3, nv12_to<libyuv::NV12ToRGB24, 3>},
 };
 
 const FormatEntry *format_entry(PIXEL_FORMAT_E format)

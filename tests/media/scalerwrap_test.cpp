@@ -36,87 +36,47 @@ void record(const std::string &call, VPSS_GRP grp, int chn = -1)
                       (chn < 0 ? std::string() : " " + std::to_string(chn)));
 }
 
-} // namespace
-
-extern "C" {
-RK_S32 __real_RK_MPI_VPSS_CreateGrp(VPSS_GRP, const VPSS_GRP_ATTR_S *);
-RK_S32 __real_RK_MPI_VPSS_DestroyGrp(VPSS_GRP);
-RK_S32 __real_RK_MPI_VPSS_StartGrp(VPSS_GRP);
-RK_S32 __real_RK_MPI_VPSS_StopGrp(VPSS_GRP);
-RK_S32 __real_RK_MPI_VPSS_SetChnAttr(VPSS_GRP, VPSS_CHN, const VPSS_CHN_ATTR_S *);
-RK_S32 __real_RK_MPI_VPSS_EnableChn(VPSS_GRP, VPSS_CHN);
-RK_S32 __real_RK_MPI_VPSS_DisableChn(VPSS_GRP, VPSS_CHN);
-RK_S32 __real_RK_MPI_VPSS_EnableBackupFrame(VPSS_GRP);
-RK_S32 __real_RK_MPI_VPSS_DisableBackupFrame(VPSS_GRP);
-RK_S32 __wrap_RK_MPI_VPSS_CreateGrp(VPSS_GRP, const VPSS_GRP_ATTR_S *);
-RK_S32 __wrap_RK_MPI_VPSS_DestroyGrp(VPSS_GRP);
-RK_S32 __wrap_RK_MPI_VPSS_StartGrp(VPSS_GRP);
-RK_S32 __wrap_RK_MPI_VPSS_StopGrp(VPSS_GRP);
-RK_S32 __wrap_RK_MPI_VPSS_SetChnAttr(VPSS_GRP, VPSS_CHN, const VPSS_CHN_ATTR_S *);
-RK_S32 __wrap_RK_MPI_VPSS_EnableChn(VPSS_GRP, VPSS_CHN);
-RK_S32 __wrap_RK_MPI_VPSS_DisableChn(VPSS_GRP, VPSS_CHN);
-RK_S32 __wrap_RK_MPI_VPSS_EnableBackupFrame(VPSS_GRP);
-RK_S32 __wrap_RK_MPI_VPSS_DisableBackupFrame(VPSS_GRP);
-
-RK_S32 __wrap_RK_MPI_VPSS_CreateGrp(VPSS_GRP grp, const VPSS_GRP_ATTR_S *attr)
-{
-    record("CreateGrp", grp);
-    return __real_RK_MPI_VPSS_CreateGrp(grp, attr);
-}
-
-RK_S32 __wrap_RK_MPI_VPSS_DestroyGrp(VPSS_GRP grp)
-{
-    record("DestroyGrp", grp);
-    return __real_RK_MPI_VPSS_DestroyGrp(grp);
-}
-
-RK_S32 __wrap_RK_MPI_VPSS_StartGrp(VPSS_GRP grp)
-{
-    record("StartGrp", grp);
-    return __real_RK_MPI_VPSS_StartGrp(grp);
-}
-
-RK_S32 __wrap_RK_MPI_VPSS_StopGrp(VPSS_GRP grp)
-{
-    record("StopGrp", grp);
-    return __real_RK_MPI_VPSS_StopGrp(grp);
-}
-
-RK_S32 __wrap_RK_MPI_VPSS_SetChnAttr(VPSS_GRP grp, VPSS_CHN chn, const VPSS_CHN_ATTR_S *attr)
+// The wrapper hands the context's own record, not a copy.
+void record_set_chn_attr(VPSS_GRP grp, VPSS_CHN chn, const VPSS_CHN_ATTR_S *attr)
 {
     record("SetChnAttr", grp, chn);
     if (g_ctx != nullptr && attr != &g_ctx->chn_attr[chn])
         g_attrs_from_ctx = false;
-    return __real_RK_MPI_VPSS_SetChnAttr(grp, chn, attr);
 }
 
-RK_S32 __wrap_RK_MPI_VPSS_EnableChn(VPSS_GRP grp, VPSS_CHN chn)
+// The stand-in already holds the channel's attributes when its enable comes.
+void record_enable_chn(VPSS_GRP grp, VPSS_CHN chn)
 {
     record("EnableChn", grp, chn);
     VPSS_CHN_ATTR_S attr{};
     if (RK_MPI_VPSS_GetChnAttr(grp, chn, &attr) != RK_SUCCESS)
         g_attr_before_enable = false;
-    return __real_RK_MPI_VPSS_EnableChn(grp, chn);
 }
 
-RK_S32 __wrap_RK_MPI_VPSS_DisableChn(VPSS_GRP grp, VPSS_CHN chn)
-{
-    record("DisableChn", grp, chn);
-    return __real_RK_MPI_VPSS_DisableChn(grp, chn);
-}
+} // namespace
 
-RK_S32 __wrap_RK_MPI_VPSS_EnableBackupFrame(VPSS_GRP grp)
-{
-    record("EnableBackupFrame", grp);
-    return __real_RK_MPI_VPSS_EnableBackupFrame(grp);
-}
+// One wrapped call: the real one's declaration, the wrapper's, and the wrapper that
+// does `what` first.
+#define RECORDED_CALL(name, params, args, what)                                                    \
+    extern "C" RK_S32 __real_RK_MPI_VPSS_##name params;                                            \
+    extern "C" RK_S32 __wrap_RK_MPI_VPSS_##name params;                                            \
+    extern "C" RK_S32 __wrap_RK_MPI_VPSS_##name params                                             \
+    {                                                                                              \
+        what;                                                                                      \
+        return __real_RK_MPI_VPSS_##name args;                                                     \
+    }
 
-RK_S32 __wrap_RK_MPI_VPSS_DisableBackupFrame(VPSS_GRP grp)
-{
-    record("DisableBackupFrame", grp);
-    return __real_RK_MPI_VPSS_DisableBackupFrame(grp);
-}
-} // extern "C"
+RECORDED_CALL(CreateGrp, (VPSS_GRP grp, const VPSS_GRP_ATTR_S *attr), (grp, attr),
+              record("CreateGrp", grp))
+RECORDED_CALL(DestroyGrp, (VPSS_GRP grp), (grp), record("DestroyGrp", grp))
+RECORDED_CALL(StartGrp, (VPSS_GRP grp), (grp), record("StartGrp", grp))
+RECORDED_CALL(StopGrp, (VPSS_GRP grp), (grp), record("StopGrp", grp))
+RECORDED_CALL(EnableBackupFrame, (VPSS_GRP grp), (grp), record("EnableBackupFrame", grp))
+RECORDED_CALL(DisableBackupFrame, (VPSS_GRP grp), (grp), record("DisableBackupFrame", grp))
+RECORDED_CALL(DisableChn, (VPSS_GRP grp, VPSS_CHN chn), (grp, chn), record("DisableChn", grp, chn))
+RECORDED_CALL(SetChnAttr, (VPSS_GRP grp, VPSS_CHN chn, const VPSS_CHN_ATTR_S *attr),
+              (grp, chn, attr), record_set_chn_attr(grp, chn, attr))
+RECORDED_CALL(EnableChn, (VPSS_GRP grp, VPSS_CHN chn), (grp, chn), record_enable_chn(grp, chn))
 
 namespace {
 

@@ -58,7 +58,7 @@ MPP_CHN_S sink_chn(RK_S32 chn)
     return MPP_CHN_S{kSinkModule, 0, chn};
 }
 
-// Waits until the sink has `count` frames of `chn`, or a push waits while blocked.
+// Waits, up to the tests' deadline, until `ready` holds for the sink.
 template <typename Ready> bool sink_wait(Ready ready)
 {
     std::unique_lock<std::mutex> lock(g_sink_mutex);
