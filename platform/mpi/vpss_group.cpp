@@ -18,27 +18,27 @@ constexpr RK_U32 kAllChannels = (1u << VPSS_MAX_CHN_NUM) - 1;
 // Worker threads alive, for the test interface.
 std::atomic<int> g_running_workers{0};
 
-PictureSpec spec_of(const VPSS_CHN_ATTR_S &attr, const VpssInput &in)
+PictureShape shape_of(const VPSS_CHN_ATTR_S &attr, const VpssInput &in)
 {
-    PictureSpec spec{attr.u32Width, attr.u32Height, attr.enPixelFormat, attr.bMirror != RK_FALSE,
-                     attr.bFlip != RK_FALSE};
-    if (spec.width == 0) {
-        spec.width = static_cast<RK_U32>(in.width);
-        spec.height = static_cast<RK_U32>(in.height);
+    PictureShape shape{attr.u32Width, attr.u32Height, attr.enPixelFormat, attr.bMirror != RK_FALSE,
+                       attr.bFlip != RK_FALSE};
+    if (shape.width == 0) {
+        shape.width = static_cast<RK_U32>(in.width);
+        shape.height = static_cast<RK_U32>(in.height);
     }
-    return spec;
+    return shape;
 }
 
-VIDEO_FRAME_INFO_S describe(const PictureSpec &spec, MB_BLK blk, const VpssInput &in)
+VIDEO_FRAME_INFO_S describe(const PictureShape &shape, MB_BLK blk, const VpssInput &in)
 {
     VIDEO_FRAME_INFO_S frame{};
     VIDEO_FRAME_S &out = frame.stVFrame;
     out.pMbBlk = blk;
-    out.u32Width = spec.width;
-    out.u32Height = spec.height;
-    out.u32VirWidth = spec.width;
-    out.u32VirHeight = spec.height;
-    out.enPixelFormat = spec.format;
+    out.u32Width = shape.width;
+    out.u32Height = shape.height;
+    out.u32VirWidth = shape.width;
+    out.u32VirHeight = shape.height;
+    out.enPixelFormat = shape.format;
     out.enCompressMode = COMPRESS_MODE_NONE;
     out.u32TimeRef = in.seq;
     out.u64PTS = in.pts;
@@ -295,8 +295,9 @@ std::vector<VpssGroup::Job> VpssGroup::take_jobs_locked(const VpssInput &in, RK_
             continue;
         if (rate_control && !channel.rate.pass())
             continue;
-        Job job{chn, spec_of(channel.attr, in), channel.queue, {}, {}};
-        const size_t bytes = vpss_picture_bytes(job.spec.format, job.spec.width, job.spec.height);
+        Job job{chn, shape_of(channel.attr, in), channel.queue, {}, {}};
+        const size_t bytes =
+            vpss_picture_bytes(job.shape.format, job.shape.width, job.shape.height);
         if (channel.queue->take(bytes, &job.buf))
             jobs.push_back(std::move(job));
     }
@@ -311,8 +312,8 @@ void VpssGroup::make_frames(std::unique_lock<std::mutex> &lock, const VpssInput 
     // The jobs' buffers are out of their queues: no one else touches them meanwhile.
     lock.unlock();
     for (Job &job : jobs) {
-        vpss_picture_make(in.view(), job.spec, job.buf.addr, &scratch_[job.chn]);
-        job.frame = describe(job.spec, job.buf.blk, in);
+        vpss_picture_make(in.view(), job.shape, job.buf.addr, &scratch_[job.chn]);
+        job.frame = describe(job.shape, job.buf.blk, in);
         bind_deliver(MPP_CHN_S{RK_ID_VPSS, id_, job.chn}, job.frame);
     }
     lock.lock();

@@ -71,7 +71,7 @@ class VpssGroup {
     // One channel's picture, made by the worker without the lock.
     struct Job {
         VPSS_CHN chn;
-        PictureSpec spec;
+        PictureShape shape;
         std::shared_ptr<VpssOutQueue> queue;
         VpssOutQueue::Buffer buf;
         VIDEO_FRAME_INFO_S frame;

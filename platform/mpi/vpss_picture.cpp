@@ -116,13 +116,13 @@ size_t vpss_picture_bytes(PIXEL_FORMAT_E format, RK_U32 width, RK_U32 height)
     return static_cast<size_t>(width) * height * entry->bytes_per_pixel;
 }
 
-void vpss_picture_make(const Nv12View &in, const PictureSpec &spec, RK_U8 *out,
+void vpss_picture_make(const Nv12View &in, const PictureShape &shape, RK_U8 *out,
                        PictureScratch *scratch)
 {
-    const FormatEntry *entry = format_entry(spec.format);
-    const int width = static_cast<int>(spec.width), height = static_cast<int>(spec.height);
+    const FormatEntry *entry = format_entry(shape.format);
+    const int width = static_cast<int>(shape.width), height = static_cast<int>(shape.height);
     const bool scale = width != in.width || height != in.height;
-    const bool orient = spec.mirror || spec.flip;
+    const bool orient = shape.mirror || shape.flip;
     const bool nv12_out = entry->convert == nullptr;
     Nv12View picture = in;
     if (scale) {
@@ -133,7 +133,7 @@ void vpss_picture_make(const Nv12View &in, const PictureSpec &spec, RK_U8 *out,
     // NV12 straight through still needs one copy into the output.
     if (orient || (nv12_out && !scale)) {
         RK_U8 *to = stage_target(nv12_out, out, &scratch->oriented, width, height);
-        nv12_orient(picture, to, spec.mirror, spec.flip);
+        nv12_orient(picture, to, shape.mirror, shape.flip);
         picture = nv12_at(to, width, height);
     }
     if (!nv12_out)

@@ -18,7 +18,7 @@ struct Nv12View {
 };
 
 // The picture one channel makes: its size, pixel format and orientation.
-struct PictureSpec {
+struct PictureShape {
     RK_U32 width;
     RK_U32 height;
     PIXEL_FORMAT_E format;
@@ -41,7 +41,7 @@ bool vpss_format_supported(PIXEL_FORMAT_E format);
 // luma plane, then the chroma plane); 0 for a format that cannot be made.
 size_t vpss_picture_bytes(PIXEL_FORMAT_E format, RK_U32 width, RK_U32 height);
 
-// Makes `spec` from `in` into `out`, which holds vpss_picture_bytes() of it. Sizes are
+// Makes `shape` from `in` into `out`, which holds vpss_picture_bytes() of it. Sizes are
 // even and non-zero. Bilinear scaling; NV12 to RGB with BT.601 limited range.
-void vpss_picture_make(const Nv12View &in, const PictureSpec &spec, RK_U8 *out,
+void vpss_picture_make(const Nv12View &in, const PictureShape &shape, RK_U8 *out,
                        PictureScratch *scratch);
