@@ -184,17 +184,14 @@ const IoctlEntry *find_ioctl(unsigned long request)
 extern "C" int drmIoctl(int fd, unsigned long request, void *arg)
 {
     const IoctlEntry *entry = find_ioctl(request);
-    int err = 0;
-    if (entry != nullptr && fault_hit(entry->name, &err))
-        return fail_ioctl(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    if (file_locked(fd, &err) == nullptr)
-        return fail_ioctl(err);
+    DeviceCall call(entry != nullptr ? entry->name : "drmIoctl", fd);
+    if (call.error() != 0)
+        return fail_ioctl(call.error());
     if (entry == nullptr)
         return fail_ioctl(EINVAL);
     if (arg == nullptr)
         return fail_ioctl(EFAULT);
-    err = entry->handle(sim_locked(), fd, arg);
+    const int err = entry->handle(call.state(), fd, arg);
     return err != 0 ? fail_ioctl(err) : 0;
 }
 

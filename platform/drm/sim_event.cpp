@@ -6,17 +6,12 @@ using namespace drm_sim;
 
 extern "C" int drmHandleEvent(int fd, drmEventContextPtr evctx)
 {
-    int err = 0;
-    if (fault_hit("drmHandleEvent", &err))
-        return fail_ioctl(err);
+    DeviceCall call("drmHandleEvent", fd);
+    if (call.error() != 0)
+        return fail_ioctl(call.error());
     std::deque<FlipEvent> events;
-    {
-        std::lock_guard<std::mutex> lock(sim_mutex());
-        File *file = file_locked(fd, &err);
-        if (file == nullptr)
-            return fail_ioctl(err);
-        events.swap(file->events);
-    }
+    events.swap(call.file().events);
+    call.unlock();
     // Handlers run without the lock, so that they may call back into the device.
     for (const FlipEvent &e : events) {
         if (evctx->version >= 3 && evctx->page_flip_handler2 != nullptr)

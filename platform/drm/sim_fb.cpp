@@ -74,11 +74,7 @@ void disable_planes_showing(SimState &s, int fd, uint32_t fb_id)
         if (entry.second.fb_id != fb_id)
             continue;
         const DrmSimPlane *plane = find_plane(s.layout, entry.first);
-        DrmSimPlaneState off;
-        off.zpos = entry.second.zpos;
-        off.updates = entry.second.updates;
-        off.crtc_id = entry.second.crtc_id;
-        entry.second = off;
+        entry.second = plane_turned_off(entry.second);
         if (plane != nullptr && plane->type == DRM_PLANE_TYPE_PRIMARY)
             screen_show_locked(s, fd, entry.second);
         entry.second.crtc_id = 0;
@@ -91,13 +87,10 @@ extern "C" int drmModeAddFB2(int fd, uint32_t width, uint32_t height, uint32_t p
                              const uint32_t bo_handles[4], const uint32_t pitches[4],
                              const uint32_t offsets[4], uint32_t *buf_id, uint32_t flags)
 {
-    int err = 0;
-    if (fault_hit("drmModeAddFB2", &err))
-        return -err;
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return -err;
+    DeviceCall call("drmModeAddFB2", fd);
+    if (call.error() != 0)
+        return -call.error();
+    SimState &s = call.state();
     Framebuffer fb;
     fb.owner_fd = fd;
     fb.info.width = width;
@@ -109,7 +102,7 @@ extern "C" int drmModeAddFB2(int fd, uint32_t width, uint32_t height, uint32_t p
         fb.info.offsets[i] = offsets[i];
     }
     const Format *format = nullptr;
-    err = check_framebuffer(s, fd, fb.info, flags, &format);
+    const int err = check_framebuffer(s, fd, fb.info, flags, &format);
     if (err != 0)
         return -err;
     fb.planes = format->planes;
@@ -122,13 +115,10 @@ extern "C" int drmModeAddFB2(int fd, uint32_t width, uint32_t height, uint32_t p
 
 extern "C" int drmModeRmFB(int fd, uint32_t buffer_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeRmFB", &err))
-        return -err;
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return -err;
+    DeviceCall call("drmModeRmFB", fd);
+    if (call.error() != 0)
+        return -call.error();
+    SimState &s = call.state();
     auto it = s.framebuffers.find(buffer_id);
     if (it == s.framebuffers.end() || it->second.owner_fd != fd)
         return -ENOENT;

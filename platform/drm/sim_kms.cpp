@@ -90,13 +90,10 @@ uint32_t crtc_fb(const SimState &s, uint32_t crtc_id)
 
 extern "C" drmModeResPtr drmModeGetResources(int fd)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetResources", &err))
-        return fail_null<drmModeRes>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModeRes>(err);
+    DeviceCall call("drmModeGetResources", fd);
+    if (call.error() != 0)
+        return fail_null<drmModeRes>(call.error());
+    SimState &s = call.state();
     auto *res = alloc_array<drmModeRes>(1);
     res->fbs = fb_list(s, fd, &res->count_fbs);
     res->crtcs = id_list(s.layout.crtcs, &res->count_crtcs);
@@ -122,13 +119,10 @@ extern "C" void drmModeFreeResources(drmModeResPtr ptr)
 
 extern "C" drmModeConnectorPtr drmModeGetConnector(int fd, uint32_t connector_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetConnector", &err))
-        return fail_null<drmModeConnector>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModeConnector>(err);
+    DeviceCall call("drmModeGetConnector", fd);
+    if (call.error() != 0)
+        return fail_null<drmModeConnector>(call.error());
+    SimState &s = call.state();
     const DrmSimConnector *c = find_connector(s.layout, connector_id);
     return c != nullptr ? connector_record(*c) : fail_null<drmModeConnector>(ENOENT);
 }
@@ -146,13 +140,10 @@ extern "C" void drmModeFreeConnector(drmModeConnectorPtr ptr)
 
 extern "C" drmModeEncoderPtr drmModeGetEncoder(int fd, uint32_t encoder_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetEncoder", &err))
-        return fail_null<drmModeEncoder>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModeEncoder>(err);
+    DeviceCall call("drmModeGetEncoder", fd);
+    if (call.error() != 0)
+        return fail_null<drmModeEncoder>(call.error());
+    SimState &s = call.state();
     const DrmSimEncoder *e = find_encoder(s.layout, encoder_id);
     if (e == nullptr)
         return fail_null<drmModeEncoder>(ENOENT);
@@ -171,13 +162,10 @@ extern "C" void drmModeFreeEncoder(drmModeEncoderPtr ptr)
 
 extern "C" drmModeCrtcPtr drmModeGetCrtc(int fd, uint32_t crtc_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetCrtc", &err))
-        return fail_null<drmModeCrtc>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModeCrtc>(err);
+    DeviceCall call("drmModeGetCrtc", fd);
+    if (call.error() != 0)
+        return fail_null<drmModeCrtc>(call.error());
+    SimState &s = call.state();
     const int index = crtc_index(s.layout, crtc_id);
     if (index < 0)
         return fail_null<drmModeCrtc>(ENOENT);

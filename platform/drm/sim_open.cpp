@@ -107,16 +107,12 @@ extern "C" int drmClose(int fd)
 
 extern "C" int drmSetClientCap(int fd, uint64_t capability, uint64_t value)
 {
-    int err = 0;
-    if (fault_hit("drmSetClientCap", &err))
-        return fail_ioctl(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    File *file = file_locked(fd, &err);
-    if (file == nullptr)
-        return fail_ioctl(err);
+    DeviceCall call("drmSetClientCap", fd);
+    if (call.error() != 0)
+        return fail_ioctl(call.error());
     for (const CapEntry &entry : kCaps)
         if (entry.cap == capability) {
-            err = entry.rule(sim_locked().layout, *file, value);
+            const int err = entry.rule(call.state().layout, call.file(), value);
             return err != 0 ? fail_ioctl(err) : 0;
         }
     return fail_ioctl(EINVAL);

@@ -69,18 +69,14 @@ int check_update(const SimState &s, const DrmSimPlane &plane, const DrmSimPlaneS
 
 extern "C" drmModePlaneResPtr drmModeGetPlaneResources(int fd)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetPlaneResources", &err))
-        return fail_null<drmModePlaneRes>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    File *file = file_locked(fd, &err);
-    if (file == nullptr)
-        return fail_null<drmModePlaneRes>(err);
+    DeviceCall call("drmModeGetPlaneResources", fd);
+    if (call.error() != 0)
+        return fail_null<drmModePlaneRes>(call.error());
+    SimState &s = call.state();
     auto *res = alloc_array<drmModePlaneRes>(1);
     res->planes = alloc_array<uint32_t>(s.layout.planes.size());
     for (const DrmSimPlane &plane : s.layout.planes)
-        if (listed(plane, *file))
+        if (listed(plane, call.file()))
             res->planes[res->count_planes++] = plane.id;
     return res;
 }
@@ -95,13 +91,10 @@ extern "C" void drmModeFreePlaneResources(drmModePlaneResPtr ptr)
 
 extern "C" drmModePlanePtr drmModeGetPlane(int fd, uint32_t plane_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetPlane", &err))
-        return fail_null<drmModePlane>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModePlane>(err);
+    DeviceCall call("drmModeGetPlane", fd);
+    if (call.error() != 0)
+        return fail_null<drmModePlane>(call.error());
+    SimState &s = call.state();
     const DrmSimPlane *p = find_plane(s.layout, plane_id);
     if (p == nullptr)
         return fail_null<drmModePlane>(ENOENT);
@@ -134,24 +127,24 @@ extern "C" int drmModeSetPlane(int fd, uint32_t plane_id, uint32_t crtc_id, uint
                                int32_t crtc_y, uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x,
                                uint32_t src_y, uint32_t src_w, uint32_t src_h)
 {
-    int err = 0;
-    if (fault_hit("drmModeSetPlane", &err))
-        return -err;
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return -err;
+    DeviceCall call("drmModeSetPlane", fd);
+    if (call.error() != 0)
+        return -call.error();
+    SimState &s = call.state();
     const DrmSimPlane *plane = find_plane(s.layout, plane_id);
     if (plane == nullptr)
         return -ENOENT;
     DrmSimPlaneState &shown = s.planes[plane_id];
     DrmSimPlaneState update = {fb_id, crtc_id, crtc_x, crtc_y, crtc_w,     crtc_h,
                                src_x, src_y,   src_w,  src_h,  shown.zpos, shown.updates + 1};
-    if (fb_id == 0) // turning the plane off needs nothing else
-        update = DrmSimPlaneState{0,          shown.crtc_id,    0, 0, 0, 0, 0, 0, 0, 0,
-                                  shown.zpos, shown.updates + 1};
-    else if ((err = check_update(s, *plane, update)) != 0)
-        return -err;
+    if (fb_id == 0) { // turning the plane off needs nothing else
+        update = plane_turned_off(shown);
+        update.updates++;
+    } else {
+        const int err = check_update(s, *plane, update);
+        if (err != 0)
+            return -err;
+    }
     shown = update;
     if (plane->type == DRM_PLANE_TYPE_PRIMARY)
         screen_show_locked(s, fd, shown);
@@ -159,6 +152,19 @@ extern "C" int drmModeSetPlane(int fd, uint32_t plane_id, uint32_t crtc_id, uint
         shown.crtc_id = 0;
     return 0;
 }
+
+namespace drm_sim {
+
+DrmSimPlaneState plane_turned_off(const DrmSimPlaneState &was)
+{
+    DrmSimPlaneState off;
+    off.crtc_id = was.crtc_id;
+    off.zpos = was.zpos;
+    off.updates = was.updates;
+    return off;
+}
+
+} // namespace drm_sim
 
 bool drm_sim_plane_state(uint32_t plane_id, DrmSimPlaneState *state)
 {

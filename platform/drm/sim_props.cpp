@@ -108,13 +108,10 @@ int set_plane_prop(SimState &s, const DrmSimPlane &plane, Prop prop, uint64_t va
 extern "C" drmModeObjectPropertiesPtr drmModeObjectGetProperties(int fd, uint32_t object_id,
                                                                  uint32_t object_type)
 {
-    int err = 0;
-    if (fault_hit("drmModeObjectGetProperties", &err))
-        return fail_null<drmModeObjectProperties>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModeObjectProperties>(err);
+    DeviceCall call("drmModeObjectGetProperties", fd);
+    if (call.error() != 0)
+        return fail_null<drmModeObjectProperties>(call.error());
+    SimState &s = call.state();
     if (!object_exists(s.layout, object_id, object_type))
         return fail_null<drmModeObjectProperties>(ENOENT);
     const DrmSimPlane *plane = find_plane(s.layout, object_id);
@@ -142,14 +139,11 @@ extern "C" void drmModeFreeObjectProperties(drmModeObjectPropertiesPtr ptr)
 
 extern "C" drmModePropertyPtr drmModeGetProperty(int fd, uint32_t property_id)
 {
-    int err = 0;
-    if (fault_hit("drmModeGetProperty", &err))
-        return fail_null<drmModePropertyRes>(err);
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
+    DeviceCall call("drmModeGetProperty", fd);
+    if (call.error() != 0)
+        return fail_null<drmModePropertyRes>(call.error());
+    SimState &s = call.state();
     Prop prop;
-    if (file_locked(fd, &err) == nullptr)
-        return fail_null<drmModePropertyRes>(err);
     if (!prop_of(s.layout, property_id, &prop))
         return fail_null<drmModePropertyRes>(ENOENT);
     auto *res = alloc_array<drmModePropertyRes>(1);
@@ -171,14 +165,11 @@ extern "C" void drmModeFreeProperty(drmModePropertyPtr ptr)
 extern "C" int drmModeObjectSetProperty(int fd, uint32_t object_id, uint32_t object_type,
                                         uint32_t property_id, uint64_t value)
 {
-    int err = 0;
-    if (fault_hit("drmModeObjectSetProperty", &err))
-        return -err;
-    std::lock_guard<std::mutex> lock(sim_mutex());
-    SimState &s = sim_locked();
+    DeviceCall call("drmModeObjectSetProperty", fd);
+    if (call.error() != 0)
+        return -call.error();
+    SimState &s = call.state();
     Prop prop;
-    if (file_locked(fd, &err) == nullptr)
-        return -err;
     if (!object_exists(s.layout, object_id, object_type))
         return -ENOENT;
     const DrmSimPlane *plane = find_plane(s.layout, object_id);

@@ -81,6 +81,12 @@ bool fault_hit(const char *op, int *err)
     return true;
 }
 
+DeviceCall::DeviceCall(const char *op, int fd) : lock_(sim_mutex())
+{
+    if (!fault_hit(op, &err_))
+        file_ = file_locked(fd, &err_);
+}
+
 } // namespace drm_sim
 
 using namespace drm_sim;

@@ -100,6 +100,11 @@ void framebuffer_remove_locked(SimState &s, uint32_t fb_id);
 // Everything a closing file still holds, as the kernel releases it.
 void file_release_locked(SimState &s, int fd);
 
+// ---- Planes (sim_plane.cpp) ---------------------------------------------------------
+// A plane turned off: nothing shown, its CRTC kept for the screen to go black, its
+// stacking order and update count kept.
+DrmSimPlaneState plane_turned_off(const DrmSimPlaneState &was);
+
 // ---- Screen (sim_screen.cpp) ------------------------------------------------------------
 // Writes what a primary plane shows on its CRTC to the display file, read from the
 // device file through `fd`.
@@ -108,6 +113,22 @@ void screen_show_locked(SimState &s, int fd, const DrmSimPlaneState &plane);
 // ---- Errors ---------------------------------------------------------------------------
 // True, with *err the errno value to fail with, when a fault is armed for `op`.
 bool fault_hit(const char *op, int *err);
+
+// The entry of a call on a device descriptor: takes the state's lock, then fails the
+// call with an armed fault for `op`, or when `fd` is no device descriptor.
+class DeviceCall {
+  public:
+    DeviceCall(const char *op, int fd);
+    int error() const { return err_; } // 0, or the errno value to fail with
+    SimState &state() { return sim_locked(); }
+    File &file() { return *file_; }
+    void unlock() { lock_.unlock(); }
+
+  private:
+    std::unique_lock<std::mutex> lock_;
+    int err_ = 0;
+    File *file_ = nullptr;
+};
 
 template <typename T> T *fail_null(int err)
 {
