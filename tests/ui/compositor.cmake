@@ -3,7 +3,7 @@ add_library(compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.
 target_include_directories(compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/app)
 target_link_libraries(compositor_test_rig PUBLIC compositor linkage rockit rga_test_pictures lvgl
-                      GTest::gtest)
+                      test_wait GTest::gtest)
 panel_warnings(compositor_test_rig)
 
 panel_add_test(NAME ui_compositor_table_test

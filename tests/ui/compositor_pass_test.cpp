@@ -4,6 +4,7 @@
 #include "mpi_testing.h"
 #include "panel_values.h"
 #include "rga_testing.h"
+#include "test_wait.h"
 
 #include <chrono>
 #include <future>
@@ -224,7 +225,8 @@ TEST_F(CompositorPass, CameraThatStopsDeliveringLeavesThePanelAloneAndTheTableFr
             video_win_t win = full_screen_window(1);
             return lv_set_video_win(0, &win);
         });
-        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(test_wait::kDeadline), std::future_status::ready)
+            << "a table call still waits for the compositor";
         EXPECT_EQ(result.get(), 0);
     }
     EXPECT_EQ(frames_shown(), before);
@@ -248,8 +250,8 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     // The frame of the last pass came back: the caller can hold both buffers again.
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_FALSE), RK_SUCCESS);
     VIDEO_FRAME_INFO_S a, b;
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, 2000), RK_SUCCESS);
-    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, 2000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, test_wait::kDeadlineMs), RK_SUCCESS);
+    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, test_wait::kDeadlineMs), RK_SUCCESS);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &a);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &b);
 }
