@@ -54,17 +54,19 @@ size_t count_of(const std::string &text, const std::string &what)
     return n;
 }
 
-// A display file whose left half is red and right half blue, one frame shown.
-void write_display_file(const std::string &path)
+// A display file whose left half is red and right half blue, one frame shown; with
+// `stripes`, columns red and blue by turns.
+void write_display_file(const std::string &path, uint32_t w = kPanelW, uint32_t h = kPanelH,
+                        bool stripes = false)
 {
-    std::vector<uint8_t> bytes(64 + size_t(kPanelW) * 4 * kPanelH);
-    const uint32_t header[] = {kPanelW, kPanelH, kPanelW * 4, 0x10012, 1, 0};
+    std::vector<uint8_t> bytes(64 + size_t(w) * 4 * h);
+    const uint32_t header[] = {w, h, w * 4, 0x10012, 1, 0};
     memcpy(bytes.data(), "PANELFB1", 8);
     memcpy(bytes.data() + 8, header, sizeof(header));
-    for (uint32_t y = 0; y < kPanelH; y++) {
-        for (uint32_t x = 0; x < kPanelW; x++) {
-            uint8_t *p = bytes.data() + 64 + (size_t(y) * kPanelW + x) * 4;
-            bool left = x < kPanelW / 2;
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            uint8_t *p = bytes.data() + 64 + (size_t(y) * w + x) * 4;
+            bool left = stripes ? x % 2 == 0 : x < w / 2;
             p[0] = left ? 0 : 255, p[1] = 0, p[2] = left ? 255 : 0, p[3] = 255;
         }
     }
@@ -342,6 +344,34 @@ TEST_F(ViewerWindow, MouseClickAndDragReachTheTouchReader)
                                  [&] { return "no release; " + state_seen(); }));
     EXPECT_EQ(at.x, 150);
     EXPECT_TRUE(viewer_->running());
+}
+
+TEST_F(ViewerWindow, PanelTallerThanTheScreenIsScaledDownSmoothly)
+{
+    // 400 x 1200 on an 800 x 600 screen: scaled to well under half.
+    ASSERT_NO_FATAL_FAILURE(write_display_file(display_file_, 400, 1200, true));
+    ASSERT_NO_FATAL_FAILURE(start_viewer());
+    std::string where;
+    int w = 0, h = 0;
+    ASSERT_TRUE(test_wait::until(
+        [&] {
+            where = geometry();
+            return sscanf(where.c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &win_x_, &win_y_, &w,
+                          &h) == 4 &&
+                   h < 600 && w - kGpioPanelWidth < 200;
+        },
+        [&] { return "window " + where; }));
+    // Filtering mixes the red and blue columns; nearest neighbour would pick one or
+    // the other for every pixel.
+    int panel_w = w - kGpioPanelWidth, mixed = 0;
+    EXPECT_TRUE(test_wait::until(
+        [&] {
+            mixed = 0;
+            for (const Rgb &p : pixels(0, h / 2, panel_w, 1))
+                mixed += p.r > 40 && p.r < 215 && p.b > 40 && p.b < 215;
+            return mixed > panel_w / 2;
+        },
+        [&] { return std::to_string(mixed) + " mixed pixels across " + std::to_string(panel_w); }));
 }
 
 TEST_F(ViewerWindow, MissingDisplayFileIsWaitedForInTheWindowAndSaidOnce)
