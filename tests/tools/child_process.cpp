@@ -12,14 +12,6 @@ extern char **environ;
 
 namespace {
 
-std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Whether `entry` ("NAME=value") sets a variable that one of `env` sets or unsets.
 bool named_in(const std::vector<std::string> &env, const std::string &entry)
 {
@@ -130,4 +122,12 @@ std::string test_bin_dir()
         return ".";
     std::string exe(path, static_cast<size_t>(n));
     return exe.substr(0, exe.rfind('/'));
+}
+
+std::string read_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -36,3 +36,6 @@ class ChildProcess {
 
 // The directory this test program lies in: the build's bin/.
 std::string test_bin_dir();
+
+// A file's whole content; empty when it cannot be read.
+std::string read_text(const std::string &path);
