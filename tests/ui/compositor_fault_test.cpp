@@ -130,6 +130,10 @@ class CompositorFaults : public CompositorRig
     std::string run_with_fault(const FaultCase &c)
     {
         set_up_windows(c.windows);
+        // A first pass without a camera frame would take the calls in another order.
+        if (c.windows != Windows::None) {
+            EXPECT_TRUE(wait_camera_frame(1));
+        }
         int threads_before = thread_count();
         testing::internal::CaptureStdout();
         fault_inject(c.op, c.code, c.skip);

@@ -216,7 +216,7 @@ TEST_F(CompositorPass, CameraThatStopsDeliveringLeavesThePanelAloneAndTheTableFr
     set_windows({full_screen_window(1)});
     ASSERT_TRUE(wait_more_frames(2));
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_TRUE), RK_SUCCESS);
-    ASSERT_TRUE(wait_until_still(1100));
+    ASSERT_TRUE(wait_camera_idle(1));
     uint64_t before = frames_shown();
     // The compositor waits for frames with the table lock held, but lets go between
     // waits: the main thread's table calls get through.
@@ -241,6 +241,7 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     set_windows({full_screen_window(1)});
     ASSERT_TRUE(wait_more_frames(2));
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_TRUE), RK_SUCCESS);
+    ASSERT_TRUE(wait_camera_idle(1));
     ASSERT_TRUE(wait_until_still(200)); // now inside a frame wait
     stop();
     EXPECT_EQ(thread_count(), threads_before);

@@ -228,6 +228,21 @@ uint64_t CompositorRig::frames_shown() const
         test_wait::kDeadline, std::chrono::milliseconds(10));
 }
 
+::testing::AssertionResult CompositorRig::wait_camera_idle(int sensor) const
+{
+    return wait_until([&] { return mpi_test_vi_frames_out(sensor, 1) == 0; },
+                      [&] {
+                          return std::to_string(mpi_test_vi_frames_out(sensor, 1)) +
+                                 " frames still queued or held";
+                      });
+}
+
+::testing::AssertionResult CompositorRig::wait_camera_frame(int sensor) const
+{
+    return wait_until([&] { return mpi_test_vi_frames_out(sensor, 1) > 0; },
+                      [] { return std::string("no frame captured"); });
+}
+
 Bgra CompositorRig::output_at(int x, int y) const
 {
     VIDEO_FRAME_INFO_S frame;

@@ -79,6 +79,12 @@ class CompositorRig : public ::testing::Test
 
     // Waits until no frame has been shown for `quiet_ms`.
     ::testing::AssertionResult wait_until_still(int quiet_ms) const;
+    // Waits until no frame of `sensor`'s channel waits in its queue or in the
+    // compositor's hands: with the camera frozen, nothing more can be shown.
+    ::testing::AssertionResult wait_camera_idle(int sensor) const;
+    // Waits until a frame of `sensor`'s channel is queued, so that the compositor's
+    // first pass finds one at once, however slow the capture runs.
+    ::testing::AssertionResult wait_camera_frame(int sensor) const;
 
     // A pixel of the output buffer; read after stop().
     Bgra output_at(int x, int y) const;
