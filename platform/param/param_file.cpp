@@ -1,6 +1,8 @@
 #include "param_file.h"
 
 #include "param_entry.h"
+#include "param_escape.h"
+#include "param_ini.h"
 
 #include <iniparser.h>
 
@@ -21,7 +23,7 @@ int quiet_errors(const char *, ...)
 }
 
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd()
     {
@@ -38,7 +40,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -107,8 +109,7 @@ bool take_entries(const dictionary *dict, param_map *entries, std::string *probl
     for (ssize_t i = 0; i < dict->size; ++i) {
         if (dict->key[i] == nullptr || dict->val[i] == nullptr)
             continue; // a free slot or a section heading
-        if (param_key_normalise(dict->key[i]) != dict->key[i] ||
-            !param_value_valid(dict->val[i])) {
+        if (param_key_normalise(dict->key[i]) != dict->key[i]) {
             *problem = std::string("entry \"") + dict->key[i] + "\" cannot be kept";
             return false;
         }
@@ -118,18 +119,87 @@ bool take_entries(const dictionary *dict, param_map *entries, std::string *probl
     return true;
 }
 
+// An escaped text whose pieces are being gathered.
+struct EscapedText {
+    std::string text;
+    std::string last_piece; // what iniparser reads for the entry if this is its last line
+    bool open = false;      // the text goes on in the next line
+    bool valid = true;
+};
+
+// Whether `line` carries a piece of an escaped text, and which.
+bool escaped_piece(const ini_line &line, std::string *piece)
+{
+    return line.rest[0] == '"' && ini_quoted_value(line.rest, piece) &&
+           piece->compare(0, sizeof(kParamEscapeMark) - 1, kParamEscapeMark) == 0;
+}
+
+// Gathers the escaped texts of the file by key. An entry written again later in
+// plain form keeps the plain text, as it does for iniparser. False when a text's
+// pieces stop before its end.
+bool gather_escaped(const std::string &text, std::map<std::string, EscapedText> *escaped)
+{
+    std::string section;
+    EscapedText *open = nullptr;
+    for (const std::string &raw : ini_lines(text)) {
+        ini_line line = ini_line_parse(raw);
+        if (line.kind == ini_line_kind::section && !line.name.empty())
+            section = line.name;
+        if (line.kind != ini_line_kind::entry)
+            continue;
+        std::string key = section + ":" + line.name;
+        std::string piece;
+        bool marked = escaped_piece(line, &piece);
+        if (open != nullptr && (!marked || open != &(*escaped)[key]))
+            return false;
+        if (!marked) {
+            escaped->erase(key);
+            continue;
+        }
+        EscapedText &entry = (*escaped)[key];
+        if (open == nullptr)
+            entry = EscapedText{};
+        entry.valid = entry.valid && param_escape_decode(piece, &entry.text, &entry.open);
+        entry.last_piece = piece;
+        open = entry.open ? &entry : nullptr;
+    }
+    return open == nullptr;
+}
+
+// Replaces every entry that the file writes in escaped form with its text; iniparser
+// has read each of those entries as its last piece. A piece that does not decode
+// leaves the entry as iniparser read it.
+bool take_escaped(const std::string &text, param_map *entries, std::string *problem)
+{
+    std::map<std::string, EscapedText> escaped;
+    if (!gather_escaped(text, &escaped)) {
+        *problem = "is cut inside an escaped value";
+        return false;
+    }
+    for (const auto &entry : escaped) {
+        auto it = entries->find(entry.first);
+        if (entry.second.valid && it != entries->end() && it->second == entry.second.last_piece)
+            it->second = entry.second.text;
+    }
+    return true;
+}
+
+// Sections in the order in which their first keys come; entries before the first
+// section heading first, since no heading can name their empty section.
 std::string file_text(const param_map &entries)
 {
-    std::string text;
-    std::string section;
+    std::vector<std::string> order{""};
+    std::map<std::string, std::string> lines;
     for (const auto &entry : entries) {
-        std::string entry_section = param_key_section(entry.first);
-        if (entry_section != section) {
-            text += (text.empty() ? "[" : "\n[") + entry_section + "]\n";
-            section = entry_section;
-        }
-        text += param_entry_line(param_key_name(entry.first), entry.second);
+        std::string section, name;
+        param_key_split(entry.first, &section, &name);
+        if (lines.find(section) == lines.end() && !section.empty())
+            order.push_back(section);
+        lines[section] += param_entry_lines(name, entry.second);
     }
+    std::string text = lines[""];
+    for (size_t i = 1; i < order.size(); ++i)
+        text += (text.empty() ? "[" : "\n[") + order[i] + "]\n" + lines[order[i]];
     return text;
 }
 
@@ -187,9 +257,12 @@ bool param_file_load(const std::string &path, param_map *entries, std::string *p
         *problem = "has a syntax error";
         return false;
     }
-    bool taken = take_entries(dict, entries, problem);
+    param_map taken;
+    bool whole = take_entries(dict, &taken, problem) && take_escaped(text, &taken, problem);
     iniparser_freedict(dict);
-    return taken;
+    if (whole)
+        entries->swap(taken);
+    return whole;
 }
 
 bool param_file_save(const std::string &path, const param_map &entries, size_t cut_after,

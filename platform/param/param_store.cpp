@@ -97,7 +97,7 @@ int store_text(const char *op, const char *key, const char *value)
     if (fault_take(op, &code))
         return static_cast<int>(code);
     std::string normal = param_key_normalise(key);
-    if (normal.empty() || !param_value_valid(value))
+    if (normal.empty() || value == nullptr)
         return -1;
     ParamStore &store = param_store();
     std::lock_guard<std::mutex> lock(store.mutex);
