@@ -48,7 +48,7 @@ void ensure_loaded(ParamStore &store)
     if (store.path.empty())
         return;
     std::string problem;
-    if (!param_file_load(store.path, &store.entries, &problem))
+    if (param_file_load(store.path, &store.entries, &problem) == param_file_state::damaged)
         std::fprintf(stderr, "rk_param: %s %s; starting with no values\n", store.path.c_str(),
                      problem.c_str());
 }

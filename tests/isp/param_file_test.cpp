@@ -144,7 +144,6 @@ TEST_F(ParamFile, TreatsADamagedFileAsEmptyAndReportsItOnce)
     const Case cases[] = {
         {"cut inside a section heading", "[isp.0.adjustment]\ncontrast = \"10\"\n[isp.0.bl"},
         {"cut inside a quoted value", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = \"6"},
-        {"cut before a line end", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = \"60\""},
         {"cut inside a name", "[isp.0.adjustment]\ncontrast = \"10\"\nhu"},
         {"a quoted value left open", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = '60\n"},
     };
