@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,44 @@ std::string errno_text(const char *what)
 {
     return std::string(what) + ": " + std::strerror(errno);
 }
+
+std::string utc_stamp()
+{
+    time_t now = ::time(nullptr);
+    struct tm utc {};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    ::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// A copy for file systems without hard links; created only where no file is.
+bool copy_exclusive(const std::string &from, const std::string &to)
+{
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string bytes;
+    if (in.get() < 0 || !fd_read_all(in.get(), &bytes))
+        return false;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file_mode(from)));
+    if (out.get() < 0)
+        return false;
+    if (fd_write_all(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0)
+        return true;
+    ::unlink(to.c_str());
+    return false;
+}
+
+// A second name for the file: the bytes stay, whatever is saved over `from` later.
+bool keep_under(const std::string &from, const std::string &to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno == EEXIST || errno == ENOENT)
+        return false;
+    return copy_exclusive(from, to);
+}
+
+constexpr int kKeepAttempts = 100;
 
 } // namespace
 
@@ -85,4 +124,25 @@ bool param_file_save(const std::string &path, const param_map &entries, size_t c
     }
     sync_directory(path);
     return true;
+}
+
+bool param_file_keep_damaged(const std::string &path, std::string *kept_as, std::string *problem)
+{
+    const std::string base = path + ".damaged-" + utc_stamp();
+    for (int attempt = 1; attempt <= kKeepAttempts; ++attempt) {
+        std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (keep_under(path, name)) {
+            *kept_as = name;
+            sync_directory(path);
+            return true;
+        }
+        if (errno == ENOENT) {
+            kept_as->clear();
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *problem = errno_text("cannot be kept beside itself");
+    return false;
 }

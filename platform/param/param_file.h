@@ -19,3 +19,9 @@ param_file_state param_file_load(const std::string &path, param_map *entries, st
 // (tests only). False, with `problem` set, when `path` does not now hold the entries.
 bool param_file_save(const std::string &path, const param_map &entries, size_t cut_after,
                      std::string *problem);
+
+// Keeps the file at `path` beside it as "<path>.damaged-<UTC time>" (with "-2",
+// "-3", ... added when that name is taken: no file is ever replaced), before the
+// file is saved over. True with the name in *kept_as, or with it empty when there is
+// no file; false, with `problem` set, when it could not be kept.
+bool param_file_keep_damaged(const std::string &path, std::string *kept_as, std::string *problem);

@@ -53,6 +53,23 @@ void ensure_loaded(ParamStore &store)
                      problem.c_str());
 }
 
+// Called with the lock held. A file that cannot be read is never saved over: it is
+// kept beside itself first, and that is reported.
+bool keep_if_damaged(const ParamStore &store, std::string *problem)
+{
+    param_map current;
+    std::string why;
+    if (param_file_load(store.path, &current, &why) != param_file_state::damaged)
+        return true;
+    std::string kept_as;
+    if (!param_file_keep_damaged(store.path, &kept_as, problem))
+        return false;
+    if (!kept_as.empty())
+        std::fprintf(stderr, "rk_param: %s %s; kept as %s\n", store.path.c_str(), why.c_str(),
+                     kept_as.c_str());
+    return true;
+}
+
 // Called with the lock held. A failing file is reported once until a save
 // succeeds again, so a read-only location does not flood standard error.
 bool save(ParamStore &store)
@@ -62,7 +79,8 @@ bool save(ParamStore &store)
     std::string problem;
     size_t cut = store.cut_next_save;
     store.cut_next_save = kNoCut;
-    if (param_file_save(store.path, store.entries, cut, &problem)) {
+    if (keep_if_damaged(store, &problem) &&
+        param_file_save(store.path, store.entries, cut, &problem)) {
         store.save_failure_reported = false;
         return true;
     }

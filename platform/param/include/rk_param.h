@@ -3,11 +3,17 @@
 //
 // A key names a section and an entry, separated by a ':'
 // ("isp.0.adjustment:contrast" is entry "contrast" of section "isp.0.adjustment").
-// Keys are folded to lower case, as iniparser folds them. The values live in the INI file named by
-// the environment variable PANEL_PARAM_FILE, read at the first call; every set writes the whole
-// file again atomically (a temporary file beside it, then a rename), so the file always holds
-// either the old or the new values. Without the variable the store lives in memory only. A file
-// that cannot be read whole is reported once on standard error and the store starts empty.
+// Keys are folded to lower case, as iniparser folds them. The values live in the INI
+// file named by the environment variable PANEL_PARAM_FILE, read at the first call;
+// every set writes the whole file again atomically (a temporary file beside it, then
+// a rename), so the file always holds either the old or the new values. Without the
+// variable the store lives in memory only.
+//
+// The store reads every file that iniparser reads, with the values that iniparser
+// reads. A file that cannot be read (cut inside a value, an unclosed quote, a syntax
+// error) is reported once on standard error and the store starts empty; before a
+// save would replace it, it is kept beside itself as "<file>.damaged-<UTC time>"
+// (never over an existing file), and that is reported too.
 //
 // All functions are thread-safe.
 
