@@ -128,7 +128,7 @@ TEST_F(ParamFile, SavesNormallyAfterACrashLeftATemporaryFileBehind)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(rk_param_set_int("t:n", 2), -1);
     ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(directory_entries().size(), 2u); // the file and the crash's leftover
+    ASSERT_EQ(temporaries().size(), 1u); // the crash's leftover
     use_file();
     EXPECT_EQ(rk_param_set_int("t:n", 3), 0);
     use_file();

@@ -15,6 +15,12 @@
 // save would replace it, it is kept beside itself as "<file>.damaged-<UTC time>"
 // (never over an existing file), and that is reported too.
 //
+// Several processes may use one file. A save takes an advisory lock (flock on
+// "<file>.lock", beside the file), reads the file again, writes the keys that this
+// process has set since its last save over what the file holds by then, renames the
+// new file into place and unlocks; so no process loses another's settings, and after
+// a save this process sees the others' settings too.
+//
 // All functions are thread-safe.
 
 #ifdef __cplusplus
