@@ -1,8 +1,10 @@
 #include "param_file.h"
 
 #include "param_io.h"
+#include "param_lock.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -78,6 +80,46 @@ bool keep_under(const std::string &from, const std::string &to)
 
 constexpr int kKeepAttempts = 100;
 
+constexpr char kTemporarySuffix[] = ".tmp-XXXXXX";
+constexpr size_t kTemporaryRandom = 6; // the X's that mkstemp fills
+
+std::string base_name(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool alphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `entry` is a name that mkstemp makes from "<base>.tmp-XXXXXX".
+bool temporary_of(const std::string &entry, const std::string &base)
+{
+    const std::string prefix = base + ".tmp-";
+    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix))
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!alphanumeric(entry[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> temporaries_of(const std::string &path)
+{
+    std::vector<std::string> found;
+    DIR *dir = ::opendir(directory_of(path).c_str());
+    if (dir == nullptr)
+        return found;
+    const std::string base = base_name(path);
+    while (const dirent *entry = ::readdir(dir))
+        if (temporary_of(entry->d_name, base))
+            found.push_back(directory_of(path) + "/" + entry->d_name);
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
 
 param_file_state param_file_load(const std::string &path, param_map *entries, std::string *problem)
@@ -101,8 +143,8 @@ bool param_file_save(const std::string &path, const param_map &entries, size_t c
 {
     std::string text = param_text_write(entries);
     std::vector<char> temp_path(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    temp_path.insert(temp_path.end(), suffix, suffix + sizeof(suffix));
+    temp_path.insert(temp_path.end(), kTemporarySuffix,
+                     kTemporarySuffix + sizeof(kTemporarySuffix));
     UniqueFd fd(::mkstemp(temp_path.data()));
     if (fd.get() < 0) {
         *problem = errno_text("cannot create a temporary file");
@@ -145,4 +187,15 @@ bool param_file_keep_damaged(const std::string &path, std::string *kept_as, std:
     }
     *problem = errno_text("cannot be kept beside itself");
     return false;
+}
+
+void param_file_remove_temporaries(const std::string &path)
+{
+    if (temporaries_of(path).empty())
+        return; // no need for the lock (and its file) when there is nothing to remove
+    ParamFileLock lock(path);
+    if (!lock.held())
+        return;
+    for (const std::string &temporary : temporaries_of(path))
+        ::unlink(temporary.c_str());
 }

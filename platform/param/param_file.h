@@ -25,3 +25,7 @@ bool param_file_save(const std::string &path, const param_map &entries, size_t c
 // file is saved over. True with the name in *kept_as, or with it empty when there is
 // no file; false, with `problem` set, when it could not be kept.
 bool param_file_keep_damaged(const std::string &path, std::string *kept_as, std::string *problem);
+
+// Removes the temporary files that saves of the file at `path` left behind when
+// they died; with the file's lock held, so that no save in progress loses its own.
+void param_file_remove_temporaries(const std::string &path);

@@ -51,6 +51,7 @@ void ensure_loaded(ParamStore &store)
     store.path = path != nullptr ? path : "";
     if (store.path.empty())
         return;
+    param_file_remove_temporaries(store.path);
     std::string problem;
     if (param_file_load(store.path, &store.entries, &problem) == param_file_state::damaged)
         std::fprintf(stderr, "rk_param: %s %s; starting with no values\n", store.path.c_str(),

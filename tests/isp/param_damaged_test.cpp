@@ -3,7 +3,10 @@
 
 #include "param_test_support.h"
 
+#include "param_testing.h"
 #include "rk_param.h"
+
+#include <algorithm>
 
 #include <ctime>
 #include <string>
@@ -112,6 +115,32 @@ TEST_F(ParamDamaged, AWholeFileIsNeverKeptAside)
     ASSERT_EQ(rk_param_set_int("t:m", 2), 0);
     for (const std::string &entry : directory_entries())
         EXPECT_EQ(entry.find(".damaged-"), std::string::npos) << entry;
+}
+
+TEST_F(ParamDamaged, TemporariesOfCrashedSavesAreRemovedAtTheNextLoad)
+{
+    use_file();
+    ASSERT_EQ(rk_param_set_int("t:n", 1), 0);
+    param_testing_cut_next_save(4); // a save that dies while writing its temporary file
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rk_param_set_int("t:n", 2), -1);
+    ::testing::internal::GetCapturedStderr();
+    write_file("[t]\nn = \"", "store.ini.tmp-AbC123"); // one of an earlier crash
+    ASSERT_EQ(temporaries().size(), 2u);
+    // Files that only look alike stay.
+    const std::vector<std::string> others = {"store.ini.tmp-12345", "store.ini.tmp-ABCDEF.bak",
+                                             "other.ini.tmp-ABCDEF", "store.ini.tmp-ABC-EF"};
+    for (const std::string &other : others)
+        write_file("other", other);
+
+    use_file();
+    EXPECT_EQ(rk_param_get_int("t:n", -1), 1);
+    std::vector<std::string> left = temporaries();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    expected.erase(expected.begin() + 2); // not a temporary of store.ini at all
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 } // namespace

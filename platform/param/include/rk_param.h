@@ -21,6 +21,9 @@
 // new file into place and unlocks; so no process loses another's settings, and after
 // a save this process sees the others' settings too.
 //
+// The temporary files of saves that died before their rename ("<file>.tmp-XXXXXX")
+// are removed at the next load.
+//
 // All functions are thread-safe.
 
 #ifdef __cplusplus
