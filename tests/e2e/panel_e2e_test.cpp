@@ -9,6 +9,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 
@@ -302,6 +303,34 @@ TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
     tap_button(kSetting);
     ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
     expect_orderly_shutdown();
+}
+
+// The LED button's two GPIO writes hold the UI thread for 200 ms after its release.
+constexpr milliseconds kLedBusy{200};
+constexpr int kTapRounds = 5;
+
+TEST_F(PanelEndToEnd, QuickTapsMadeWhileTheLedOutputsAreWrittenAreNotLost)
+{
+    start_and_wait_for_preview();
+    for (int round = 1; round <= kTapRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const char *level = round % 2 == 1 ? "1" : "0";
+        PanelFrame f = panel.frame();
+        ASSERT_TRUE(f.valid());
+        const Spot led_probe = probe(f, kLed);
+        const Rgb idle = f.rgb(led_probe.x, led_probe.y);
+        ASSERT_TRUE(panel.press(kLed.x + kLed.width / 2, bottom_row(f), [&](const PanelFrame &g) {
+            return differs(g.rgb(led_probe.x, led_probe.y), idle);
+        })) << "no pressed look of LED";
+        panel.lift();
+        std::this_thread::sleep_for(kLedBusy);
+        panel.quick_tap(kRelay.x + kRelay.width / 2, bottom_row(f));
+        expect_gpio(117, level);
+        expect_gpio(145, level);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
 struct StartupFailure {
