@@ -96,9 +96,10 @@ int main(int argc, char **argv)
     int status = start_display_path();
     if (status != 0)
         return status;
-    ui_start(g_sensor_id, &g_main_run_);
+    // A UI that could not come up still gets the full shutdown, and its status.
+    status = ui_start(g_sensor_id, &g_main_run_);
     rockit_pipe_stop_video(1);
     rockit_pipe_stop_video(0);
     RK_MPI_SYS_Exit();
-    return 0;
+    return status;
 }

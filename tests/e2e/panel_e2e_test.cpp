@@ -380,14 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
         return param_info.param.name;
     });
 
-TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
+TEST_F(PanelEndToEnd, DisplayPortFailureShutsDownAndEndsWithAFailureStatus)
 {
     // The display path's own graphics buffer comes first; the UI's is the second.
     panel.set_faults("RK_MPI_VO_CreateGraphicsFrameBuffer=0:1");
     panel.start();
     int status = -1;
     ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // compositor_init's -1, as the low byte of the exit status.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
     std::string out = panel.output();
     size_t failed = out.find("compositor_init error\n");
     ASSERT_NE(failed, std::string::npos) << out;
