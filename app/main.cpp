@@ -89,6 +89,9 @@ int main(int argc, char **argv)
 {
     (void)argc;
     (void)argv;
+    // The SIGINT handler writes its line straight to the descriptor: every other line
+    // must have left the stdio buffer by then, also when the output is a file or a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGINT, sig_proc);
     if (RK_MPI_SYS_Init() != 0)
         return -1;

@@ -297,6 +297,23 @@ TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
     expect_orderly_shutdown();
 }
 
+// The test's output file is no terminal, so without line buffering the start-up lines
+// would wait in the program's buffer while the handler's line is written at once.
+TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
+{
+    start_and_wait_for_preview();
+    EXPECT_EQ(interrupt_and_wait(), 0);
+    const std::string out = panel.output();
+    const size_t started = out.find("RK_MPI_VO_EnableChn success\n");
+    const size_t signo = out.find("received signo 2");
+    const size_t stopped = out.find("RK_MPI_VO_DisableChn failed");
+    ASSERT_NE(started, std::string::npos) << out;
+    ASSERT_NE(signo, std::string::npos) << out;
+    ASSERT_NE(stopped, std::string::npos) << out;
+    EXPECT_LT(started, signo) << out;
+    EXPECT_LT(signo, stopped) << out;
+}
+
 TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
 {
     start_and_wait_for_preview();
