@@ -1,26 +1,16 @@
 #include "param_entry.h"
 
 #include "param_escape.h"
+#include "param_ini.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// iniparser strips what isspace() takes in the C locale.
-bool ini_blank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool ends_blank(const std::string &text)
 {
     return ini_blank(text.front()) || ini_blank(text.back());
-}
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // A heading "[section]" reads back as the section; an empty one is written as no
@@ -61,10 +51,7 @@ std::string param_key_normalise(const char *key)
     size_t length = std::strlen(key);
     if (length == 0 || length > kParamKeyMax || std::strchr(key, '\n') != nullptr)
         return {};
-    std::string normal;
-    normal.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-        normal += ascii_lower(key[i]);
+    std::string normal = ini_lower(key);
     return key_split_at(normal) == std::string::npos ? std::string() : normal;
 }
 

@@ -2,11 +2,6 @@
 
 namespace {
 
-bool ini_blank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::string strip(const std::string &text)
 {
     size_t first = 0;
@@ -18,14 +13,6 @@ std::string strip(const std::string &text)
     return text.substr(first, end - first);
 }
 
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string strip_end(const std::string &text)
 {
     size_t end = text.size();
@@ -35,6 +22,19 @@ std::string strip_end(const std::string &text)
 }
 
 } // namespace
+
+bool ini_blank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string ini_lower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 std::vector<std::string> ini_lines(const std::string &text)
 {
@@ -66,13 +66,13 @@ ini_line ini_line_parse(const std::string &raw)
     if (line[0] == ';' || line[0] == '#')
         return {ini_line_kind::comment, {}, {}};
     if (line[0] == '[' && line.back() == ']')
-        return {ini_line_kind::section, lower(strip(line.substr(1, line.find(']') - 1))), {}};
+        return {ini_line_kind::section, ini_lower(strip(line.substr(1, line.find(']') - 1))), {}};
     size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0)
         return {ini_line_kind::other, {}, {}};
     std::string rest = line.substr(equals + 1);
     rest.erase(0, rest.find_first_not_of(" \t\n\v\f\r"));
-    return {ini_line_kind::entry, lower(strip(line.substr(0, equals))), rest};
+    return {ini_line_kind::entry, ini_lower(strip(line.substr(0, equals))), rest};
 }
 
 bool ini_quoted_value(const std::string &rest, std::string *value)

@@ -14,6 +14,12 @@ struct ini_line {
     std::string rest; // entry: what follows the first '=', leading blanks dropped
 };
 
+// The blanks that iniparser strips: what isspace() takes in the C locale.
+bool ini_blank(char c);
+
+// `text` folded to lower case as iniparser folds keys: ASCII letters only.
+std::string ini_lower(std::string text);
+
 // The file's lines with their line ends and trailing blanks dropped and a line that
 // ends in a backslash joined to the next, as iniparser joins them.
 std::vector<std::string> ini_lines(const std::string &text);
