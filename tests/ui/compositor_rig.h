@@ -18,8 +18,7 @@
 Bgra bgra_of(lv_color_t colour);
 
 // The camera picture (sensor pattern, 1920x1080) as the output shows it.
-namespace camera_view
-{
+namespace camera_view {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -40,8 +39,12 @@ void output_of(int code, int out_w, int out_h, int sx, int sy, int *ox, int *oy)
 
 } // namespace camera_view
 
+// How long the rig's waits give the compositor: full-screen passes of a sanitizer
+// build on a loaded machine can take seconds each.
+constexpr int kRigWaitMs = 20000;
+
 // Polls `done` until it holds; false after `timeout_ms`.
-bool wait_until(const std::function<bool()> &done, int timeout_ms = 5000);
+bool wait_until(const std::function<bool()> &done, int timeout_ms = kRigWaitMs);
 
 // Threads of this process now.
 int thread_count();
@@ -49,8 +52,7 @@ int thread_count();
 // DMA-buf descriptors of this process that are memfd buffer blocks.
 std::set<int> memfd_descriptors();
 
-class CompositorRig : public ::testing::Test
-{
+class CompositorRig : public ::testing::Test {
   protected:
     // `cameras`: how many sensors get their input channel 1 (sensor 1 first, then 0).
     explicit CompositorRig(int cameras = 2, const char *panel_mode = nullptr);
@@ -71,9 +73,9 @@ class CompositorRig : public ::testing::Test
 
     // Frames shown by the panel so far; waits until `count` have been shown.
     uint64_t frames_shown() const;
-    bool wait_frames_shown(uint64_t count, int timeout_ms = 5000) const;
+    bool wait_frames_shown(uint64_t count, int timeout_ms = kRigWaitMs) const;
     // Waits for `more` frames beyond those shown now.
-    bool wait_more_frames(uint64_t more, int timeout_ms = 5000) const;
+    bool wait_more_frames(uint64_t more, int timeout_ms = kRigWaitMs) const;
 
     // Waits until no frame has been shown for `quiet` (at most `limit_ms`).
     bool wait_until_still(int quiet_ms, int limit_ms = 10000) const;
