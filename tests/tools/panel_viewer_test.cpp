@@ -201,7 +201,15 @@ TEST_F(ViewerTouch, NewPressSendsTheWaitingReleaseFirst)
     writer_.press(10, 20);
     writer_.release();
     writer_.press(30, 40);
-    PointerPoll p = poll_reader(); // all in one poll: the latest press wins
+    // All queued before one poll: the reader shows them in turn, one change a poll, so
+    // the release between the presses shows that it was sent first.
+    PointerPoll p = poll_reader();
+    EXPECT_EQ(p.state, LV_INDEV_STATE_PRESSED);
+    EXPECT_EQ(p.x, 10);
+    p = poll_reader();
+    EXPECT_EQ(p.state, LV_INDEV_STATE_RELEASED);
+    EXPECT_EQ(p.x, 10);
+    p = poll_reader();
     EXPECT_EQ(p.state, LV_INDEV_STATE_PRESSED);
     EXPECT_EQ(p.x, 30);
     writer_.release();

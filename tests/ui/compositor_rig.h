@@ -18,8 +18,7 @@
 Bgra bgra_of(lv_color_t colour);
 
 // The camera picture (sensor pattern, 1920x1080) as the output shows it.
-namespace camera_view
-{
+namespace camera_view {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -51,8 +50,7 @@ int thread_count();
 // DMA-buf descriptors of this process that are memfd buffer blocks.
 std::set<int> memfd_descriptors();
 
-class CompositorRig : public ::testing::Test
-{
+class CompositorRig : public ::testing::Test {
   protected:
     // `cameras`: how many sensors get their input channel 1 (sensor 1 first, then 0).
     explicit CompositorRig(int cameras = 2, const char *panel_mode = nullptr);

@@ -103,8 +103,9 @@ TEST_F(UiLoop, DisplayPortFailurePrintsOneLineAndStartsNothingElse)
     fault_inject("RK_MPI_VO_CreateGraphicsFrameBuffer", 0);
     queue_touch();
     testing::internal::CaptureStdout();
-    ui_start(1, &g_run);
+    int status = ui_start(1, &g_run);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -1); // the display port's own result
     EXPECT_EQ(count(out, "compositor_init error\n"), 1) << out;
     EXPECT_EQ(lv_indev_get_next(nullptr), nullptr); // no input port
     EXPECT_EQ(lv_get_video_win_num(), 0);           // no preview
@@ -116,8 +117,9 @@ TEST_F(UiLoop, ClearedRunFlagBuildsAndRemovesThePreviewWithoutALoopPass)
     queue_touch();
     g_run = 0;
     testing::internal::CaptureStdout();
-    ui_start(1, &g_run);
+    int status = ui_start(1, &g_run);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(count(out, "compositor_init error"), 0) << out;
     EXPECT_NE(lv_indev_get_next(nullptr), nullptr); // the input port came up
     EXPECT_EQ(lv_get_video_win_num(), 0);
@@ -138,8 +140,9 @@ TEST_F(UiLoop, RunsUntilASignalClearsTheFlagThenRemovesThePreview)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pthread_kill(ui_thread, SIGUSR1);
     });
-    ui_start(0, &g_run);
+    int status = ui_start(0, &g_run);
     stopper.join();
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(drained) << "no loop pass read the queued touch"; // loop passes ran
     EXPECT_EQ(lv_get_video_win_num(), 0);
     EXPECT_EQ(lv_obj_get_child(lv_scr_act(), 0), nullptr);
