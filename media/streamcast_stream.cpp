@@ -23,10 +23,9 @@ struct CodecExtension {
 };
 
 const CodecExtension gCodecExtenMapList[] = {
-    {2, "mpeg1video"}, {3, "mpeg2video"}, {4, "h263"},       {5, "mpeg4"},
-    {6, "wmv3"},       {8, "h264"},       {9, "mjpeg"},      {10, "vp8"},
-    {11, "vp9"},       {12, "h265"},      {0x1000000, "vc1"}, {0x1000005, "avs"},
-    {0x1000004, "avs+"}, {0x1000001, "flv1"},
+    {2, "mpeg1video"},  {3, "mpeg2video"},  {4, "h263"},         {5, "mpeg4"},        {6, "wmv3"},
+    {8, "h264"},        {9, "mjpeg"},       {10, "vp8"},         {11, "vp9"},         {12, "h265"},
+    {0x1000000, "vc1"}, {0x1000005, "avs"}, {0x1000004, "avs+"}, {0x1000001, "flv1"},
 };
 
 const char *streamcast_get_extension(RK_U32 codec)

@@ -20,6 +20,7 @@ struct VencPicture {
 // What one picture became.
 struct VencAccessUnit {
     std::vector<RK_U8> bytes;
+    RK_U64 pts = 0; // of the picture it holds
     VENC_REF_TYPE_E ref_type = BASE_IDRSLICE;
     RK_U32 qp = 0; // average QP (H.264, H.265) or Q factor (JPEG)
 };
@@ -27,8 +28,12 @@ struct VencAccessUnit {
 class VencBackend {
   public:
     virtual ~VencBackend() = default;
-    // Encodes one picture into *unit; false when the codec failed (nothing to send).
-    virtual bool encode(const VencPicture &picture, VencAccessUnit *unit) = 0;
+    // Encodes one picture, appending what comes out to *units: a codec may hold a
+    // picture back until the next one comes (x264 does, to learn its duration). False
+    // when the codec failed.
+    virtual bool encode(const VencPicture &picture, std::vector<VencAccessUnit> *units) = 0;
+    // Appends every picture still held back; the backend takes no picture after it.
+    virtual void flush(std::vector<VencAccessUnit> *units) { (void)units; }
 };
 
 // The backend for the settings' codec at width x height, or null when the codec

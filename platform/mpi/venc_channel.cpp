@@ -15,7 +15,7 @@ struct VencChannel::Codec {
     RK_U32 width = 0;
     RK_U32 height = 0;
     VencPicturePrep prep;
-    bool force_idr = false; // the last packet was lost: restart at an IDR
+    bool force_idr = false; // a packet was too large: drop until an IDR fits
 };
 
 std::unique_ptr<VencBackend> venc_backend_open(const VencSettings &settings, RK_U32 width,
@@ -196,21 +196,41 @@ void VencChannel::encode(const VencSettings &settings, bool fresh, const Waiting
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.encoder_opens;
     }
-    if (!codec.backend || !stream_.wait_free())
+    if (!codec.backend)
         return;
     VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data());
     input.force_idr = codec.force_idr;
-    VencAccessUnit unit;
-    if (!codec.backend->encode(input, &unit))
+    std::vector<VencAccessUnit> units;
+    const bool encoded = codec.backend->encode(input, &units);
+    if (picture.stream_end) {
+        // The last picture of a counted reception: nothing may stay behind in the codec,
+        // which then starts afresh with the next reception.
+        codec.backend->flush(&units);
+        codec.backend.reset();
+    }
+    if (!encoded)
         return;
+    for (size_t i = 0; i < units.size(); ++i)
+        queue_unit(units[i], picture.stream_end && i + 1 == units.size());
+}
+
+void VencChannel::queue_unit(const VencAccessUnit &unit, bool stream_end)
+{
+    Codec &codec = *codec_;
+    if (!stream_.wait_free())
+        return;
+    // After a packet too large for a buffer, the pictures that refer to it are useless
+    // too: the stream resumes at the next IDR picture that fits.
     const bool too_large = unit.bytes.size() > stream_.buffer_size();
-    codec.force_idr = too_large;
+    if (too_large)
+        codec.force_idr = true;
+    else if (unit.ref_type == BASE_IDRSLICE)
+        codec.force_idr = false;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (too_large) {
+    if (codec.force_idr) {
         ++counters_.oversize_dropped;
         return;
     }
-    stream_.put(unit.bytes,
-                VencPacketInfo{picture.frame.u64PTS, unit.ref_type, unit.qp, picture.stream_end});
+    stream_.put(unit.bytes, VencPacketInfo{unit.pts, unit.ref_type, unit.qp, stream_end});
     ++counters_.encoded;
 }

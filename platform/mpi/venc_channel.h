@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+struct VencAccessUnit;
+
 class VencChannel {
   public:
     // Makes the stream buffers and starts the encoder thread; null, with the code in
@@ -70,6 +72,7 @@ class VencChannel {
     bool rate_passes_locked();
     void run();
     void encode(const VencSettings &settings, bool fresh, const Waiting &picture);
+    void queue_unit(const VencAccessUnit &unit, bool stream_end);
 
     std::mutex mutex_;                   // guards everything up to stream_
     std::condition_variable waiting_cv_; // a picture waits, or the thread is to stop

@@ -58,18 +58,21 @@ class JpegBackend : public VencBackend {
         quality_ = fixed_quality_ != 0 ? fixed_quality_ : kStartQuality;
     }
 
-    bool encode(const VencPicture &picture, VencAccessUnit *unit) override
+    bool encode(const VencPicture &picture, std::vector<VencAccessUnit> *units) override
     {
         unsigned char *out = nullptr;
         unsigned long size = 0;
         const bool ok = compress(picture, &out, &size);
+        VencAccessUnit unit;
         if (ok)
-            unit->bytes.assign(out, out + size);
+            unit.bytes.assign(out, out + size);
         free(out);
         if (!ok)
             return false;
-        unit->ref_type = BASE_IDRSLICE;
-        unit->qp = static_cast<RK_U32>(custom_ ? 0 : quality_);
+        unit.pts = picture.pts;
+        unit.ref_type = BASE_IDRSLICE;
+        unit.qp = static_cast<RK_U32>(custom_ ? 0 : quality_);
+        units->push_back(std::move(unit));
         steer(picture.pts, size);
         return true;
     }

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Rate control runs on the pictures' time stamps, in the RTP clock's unit.
-constexpr int kTimebase = 90000;
+// Rate control runs on the pictures' own time stamps (microseconds), so the bit rate is
+// met per second of real time whatever rate the pictures come at.
+constexpr int kTimebase = 1000000;
 constexpr RK_U32 kDefaultFps = 30;
 constexpr int kAvbrQuality = 23;
 constexpr int kMbSide = 16;
@@ -156,7 +157,7 @@ class X264Backend : public VencBackend {
     {}
     ~X264Backend() override { x264_encoder_close(encoder_); }
 
-    bool encode(const VencPicture &picture, VencAccessUnit *unit) override
+    bool encode(const VencPicture &picture, std::vector<VencAccessUnit> *units) override
     {
         x264_picture_t in;
         x264_picture_init(&in);
@@ -166,28 +167,46 @@ class X264Backend : public VencBackend {
             in.img.plane[i] = const_cast<RK_U8 *>(picture.plane[i]);
             in.img.i_stride[i] = picture.stride[i];
         }
-        in.i_pts = static_cast<int64_t>(picture.pts * kTimebase / 1000000);
+        in.i_pts = static_cast<int64_t>(picture.pts);
         if (in.i_pts <= last_pts_)
             in.i_pts = last_pts_ + 1; // x264 needs rising time stamps
         last_pts_ = in.i_pts;
         if (picture.force_idr)
             in.i_type = X264_TYPE_IDR;
         in.prop.quant_offsets = roi_offsets();
-        x264_nal_t *nals = nullptr;
-        int nal_count = 0;
-        x264_picture_t out;
-        const int bytes = x264_encoder_encode(encoder_, &nals, &nal_count, &in, &out);
-        if (bytes <= 0)
-            return false;
-        // x264 lays the payloads of one call back to back.
-        unit->bytes.assign(nals[0].p_payload, nals[0].p_payload + bytes);
-        unit->qp = static_cast<RK_U32>(std::max(out.i_qpplus1 - 1, 0));
-        unit->ref_type = ref_type_of(out);
-        last_qp_ = static_cast<int>(unit->qp);
-        return true;
+        return take(&in, units);
+    }
+
+    void flush(std::vector<VencAccessUnit> *units) override
+    {
+        while (x264_encoder_delayed_frames(encoder_) > 0)
+            if (!take(nullptr, units))
+                return;
     }
 
   private:
+    // One call of the encoder; what it gives out goes to *units.
+    bool take(x264_picture_t *in, std::vector<VencAccessUnit> *units)
+    {
+        x264_nal_t *nals = nullptr;
+        int nal_count = 0;
+        x264_picture_t out;
+        const int bytes = x264_encoder_encode(encoder_, &nals, &nal_count, in, &out);
+        if (bytes < 0)
+            return false;
+        if (bytes == 0)
+            return true;
+        VencAccessUnit unit;
+        // x264 lays the payloads of one call back to back.
+        unit.bytes.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+        unit.pts = static_cast<RK_U64>(out.i_pts);
+        unit.qp = static_cast<RK_U32>(std::max(out.i_qpplus1 - 1, 0));
+        unit.ref_type = ref_type_of(out);
+        last_qp_ = static_cast<int>(unit.qp);
+        units->push_back(std::move(unit));
+        return true;
+    }
+
     static VENC_REF_TYPE_E ref_type_of(const x264_picture_t &out)
     {
         if (out.i_type == X264_TYPE_IDR)

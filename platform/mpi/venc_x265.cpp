@@ -132,7 +132,7 @@ class X265Backend : public VencBackend {
         x265_param_free(param_);
     }
 
-    bool encode(const VencPicture &picture, VencAccessUnit *unit) override
+    bool encode(const VencPicture &picture, std::vector<VencAccessUnit> *units) override
     {
         for (int i = 0; i < 3; ++i) {
             in_->planes[i] = const_cast<RK_U8 *>(picture.plane[i]);
@@ -147,13 +147,15 @@ class X265Backend : public VencBackend {
         uint32_t nal_count = 0;
         if (x265_encoder_encode(encoder_, &nals, &nal_count, in_, out_) <= 0 || nal_count == 0)
             return false;
-        unit->bytes.clear();
+        VencAccessUnit unit;
         for (uint32_t i = 0; i < nal_count; ++i)
-            unit->bytes.insert(unit->bytes.end(), nals[i].payload,
-                               nals[i].payload + nals[i].sizeBytes);
-        unit->qp = static_cast<RK_U32>(std::max(0.0, out_->frameData.qp + 0.5));
-        unit->ref_type = ref_type_of(out_->sliceType);
-        last_qp_ = static_cast<int>(unit->qp);
+            unit.bytes.insert(unit.bytes.end(), nals[i].payload,
+                              nals[i].payload + nals[i].sizeBytes);
+        unit.pts = static_cast<RK_U64>(out_->pts);
+        unit.qp = static_cast<RK_U32>(std::max(0.0, out_->frameData.qp + 0.5));
+        unit.ref_type = ref_type_of(out_->sliceType);
+        last_qp_ = static_cast<int>(unit.qp);
+        units->push_back(std::move(unit));
         return true;
     }
 

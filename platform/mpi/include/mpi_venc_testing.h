@@ -34,7 +34,8 @@ struct VencCounters {
     RK_U32 rate_dropped = 0;     // left out by the frame-rate control
     RK_U32 buffer_dropped = 0;   // dropped because every stream buffer was taken
     RK_U32 encoded = 0;          // packets made
-    RK_U32 oversize_dropped = 0; // packets larger than a stream buffer, dropped
+    RK_U32 oversize_dropped = 0; // packets larger than a stream buffer, and those after
+                                 // them up to the next IDR picture, dropped
     RK_U32 encoder_opens = 0;    // times the codec was (re)started
 };
 
