@@ -12,3 +12,9 @@ panel_add_test(NAME media_linkage_test
                        ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
                LIBS linkage panel_snapshot PNG::PNG LABELS threaded ENV rt_log_level=5)
 target_link_options(media_linkage_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc)
+panel_add_test(NAME media_streamcast_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/streamcast_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/livecast_fake.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
+               LIBS streamcast LABELS threaded ENV rt_log_level=5)
+target_link_options(media_streamcast_test PRIVATE -Wl,--wrap=malloc)
