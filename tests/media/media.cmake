@@ -18,3 +18,10 @@ panel_add_test(NAME media_streamcast_test
                        ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
                LIBS streamcast LABELS threaded ENV rt_log_level=5)
 target_link_options(media_streamcast_test PRIVATE -Wl,--wrap=malloc)
+panel_add_test(NAME media_streampipe_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/streampipe_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/livecast_fake.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
+               LIBS linkage LABELS threaded ENV rt_log_level=5)
+target_link_options(media_streampipe_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc
+                    -Wl,--wrap=pthread_create)
