@@ -8,6 +8,7 @@
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
 #include "streamcast.h"
+#include "venc_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -539,6 +540,22 @@ TEST_F(StreamThread, APacketRecordThatCannotBeAllocatedEndsTheThreadCleanly)
     EXPECT_EQ(g_fail_malloc_size.load(), 0u) << "the record's allocation failed";
     EXPECT_EQ(media_count(out, "can't allocate a packet record"), 1);
     EXPECT_EQ(media_count(out, "Not get stream"), 0);
+}
+
+TEST_F(StreamThread, TheOutputFileOfALoopCountRunPlaysWithExactlyThatManyPictures)
+{
+    const std::string dir = media_test_dir() + "/played";
+    venc_.out_dir = dir.c_str();
+    venc_.loop_count = 30;
+    venc_.rtsp = 0;
+    run();
+    finish();
+    EXPECT_EQ(fake_livecast_count(), 0u) << "rtsp 0 sends nothing";
+    const std::string file = dir + "/venc_output_0.h264";
+    EXPECT_EQ(probe_stream_entry(file, "nb_read_frames", "-count_frames"), "30");
+    EXPECT_EQ(probe_stream_entry(file, "profile"), "High");
+    std::vector<std::vector<unsigned char>> pictures;
+    EXPECT_EQ(probe_decode_luma(file, kWidth, kHeight, &pictures), 30);
 }
 
 } // namespace

@@ -40,8 +40,11 @@ std::string probe_stream_entry(const std::string &input, const std::string &entr
 }
 
 int probe_decode_luma(const std::string &input, int width, int height,
-                      std::vector<std::vector<unsigned char>> *pictures, const std::string &options)
+                      std::vector<std::vector<unsigned char>> *pictures, const std::string &options,
+                      int max_pictures)
 {
+    const std::string limit =
+        max_pictures > 0 ? " -frames:v " + std::to_string(max_pictures) : std::string();
     char errors[] = "/tmp/panel-probe-XXXXXX";
     const int fd = mkstemp(errors);
     if (fd < 0)
@@ -51,8 +54,8 @@ int probe_decode_luma(const std::string &input, int width, int height,
     // -xerror ends the run at the first decoding error; whatever ffmpeg says at level
     // "error" lands in the errors file.
     const std::string raw =
-        probe_run("ffmpeg -nostdin -v error -xerror " + options + " -i '" + input +
-                      "' -fps_mode passthrough -f rawvideo -pix_fmt gray - 2>" + errors,
+        probe_run("ffmpeg -nostdin -v error -xerror " + options + " -i '" + input + "'" + limit +
+                      " -fps_mode passthrough -f rawvideo -pix_fmt gray - 2>" + errors,
                   &status);
     std::ifstream in(errors);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -24,8 +24,9 @@ void on_interrupt(int)
 int main(int argc, char **argv)
 {
     if (argc > 1) {
-        std::fprintf(stderr, "usage: %s\n  streams camera 0 at rtsp://127.0.0.1:554/live/0 "
-                             "until Ctrl-C\n",
+        std::fprintf(stderr,
+                     "usage: %s\n  streams camera 0 at rtsp://127.0.0.1:554/live/0 "
+                     "until Ctrl-C\n",
                      argv[0]);
         return 2;
     }
