@@ -1,6 +1,7 @@
 // Encoder channel calls: life cycle, attributes, reception and the stream.
 
 #include "mpi_errno.h"
+#include "venc_enum.h"
 #include "venc_internal.h"
 
 namespace {
@@ -15,7 +16,7 @@ bool rect_inside(const RECT_S &r, RK_U32 width, RK_U32 height)
 RK_S32 check_crop(const VENC_CROP_INFO_S &crop, const VENC_ATTR_S &attr)
 {
     const RK_U32 w = attr.u32PicWidth, h = attr.u32PicHeight;
-    switch (crop.enCropType) {
+    switch (venc_raw(crop.enCropType)) {
     case VENC_CROP_NONE:
         return RK_SUCCESS;
     case VENC_CROP_ONLY:
@@ -33,6 +34,8 @@ RK_S32 check_crop(const VENC_CROP_INFO_S &crop, const VENC_ATTR_S &attr)
 
 RK_S32 check_frame_rate(const VENC_FRAME_RATE_S &rate)
 {
+    if (!venc_flag_ok(rate.bEnable))
+        return RK_ERR_VENC_ILLEGAL_PARAM;
     if (!rate.bEnable)
         return RK_SUCCESS;
     const bool ok = rate.s32SrcFrmRateNum > 0 && rate.s32SrcFrmRateDen > 0 &&
@@ -123,10 +126,11 @@ extern "C" RK_S32 RK_MPI_VENC_SetChnParam(VENC_CHN id, const VENC_CHN_PARAM_S *p
 extern "C" RK_S32 RK_MPI_VENC_SetChnRotation(VENC_CHN id, ROTATION_E rotation)
 {
     return venc_apply("RK_MPI_VENC_SetChnRotation", id, &rotation,
-                      [](VencSettings &s, ROTATION_E r) {
-                          if (r < ROTATION_0 || r > ROTATION_270)
+                      [](VencSettings &s, const ROTATION_E &r) {
+                          const long long turn = venc_raw(r);
+                          if (turn < ROTATION_0 || turn > ROTATION_270)
                               return RK_ERR_VENC_ILLEGAL_PARAM;
-                          s.rotation = r;
+                          s.rotation = static_cast<ROTATION_E>(turn);
                           return RK_SUCCESS;
                       });
 }

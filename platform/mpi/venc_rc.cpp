@@ -3,6 +3,7 @@
 #include "venc_rc.h"
 
 #include "mpi_errno.h"
+#include "venc_enum.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ const ModeRow kModes[] = {
      [](const VENC_RC_ATTR_S &rc, VencRc *o) { read_fixqp(rc.stH265FixQp, o); }},
 };
 
-const ModeRow *find_mode(VENC_RC_MODE_E mode)
+const ModeRow *find_mode(long long mode)
 {
     for (const ModeRow &row : kModes)
         if (row.mode == mode)
@@ -118,7 +119,7 @@ bool values_valid(const VencRc &rc)
 
 bool venc_rc_read(const VENC_RC_ATTR_S &rc, VencRc *out)
 {
-    const ModeRow *row = find_mode(rc.enRcMode);
+    const ModeRow *row = find_mode(venc_raw(rc.enRcMode));
     if (row == nullptr)
         return false;
     *out = VencRc{};

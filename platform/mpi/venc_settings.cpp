@@ -2,6 +2,7 @@
 // strategies that are kept only.
 
 #include "mpi_errno.h"
+#include "venc_enum.h"
 #include "venc_internal.h"
 
 namespace {
@@ -31,7 +32,8 @@ bool vui_valid(const VENC_H264_VUI_S &vui)
 
 bool roi_valid(const VENC_ROI_ATTR_S &roi)
 {
-    if (roi.u32Index >= VENC_MAX_ROI_NUM)
+    if (roi.u32Index >= VENC_MAX_ROI_NUM || !venc_flag_ok(roi.bEnable) ||
+        !venc_flag_ok(roi.bAbsQp) || !venc_flag_ok(roi.bIntra))
         return false;
     if (!roi.bEnable)
         return true;
@@ -99,7 +101,8 @@ extern "C" RK_S32 RK_MPI_VENC_SetH264Trans(VENC_CHN chn, const VENC_H264_TRANS_S
     return venc_apply("RK_MPI_VENC_SetH264Trans", chn, trans, [](VencSettings &s, const auto &t) {
         const bool valid =
             in_range(t.chroma_qp_index_offset, -kMaxChromaOffset, kMaxChromaOffset) &&
-            t.u32IntraTransMode <= 2 && t.u32InterTransMode <= 2;
+            t.u32IntraTransMode <= 2 && t.u32InterTransMode <= 2 &&
+            venc_flag_ok(t.bScalingListValid);
         return store(s, t, &VencSettings::h264_trans, is_h264, valid);
     });
 }
@@ -115,7 +118,8 @@ extern "C" RK_S32 RK_MPI_VENC_SetH265Trans(VENC_CHN chn, const VENC_H265_TRANS_S
 {
     return venc_apply("RK_MPI_VENC_SetH265Trans", chn, trans, [](VencSettings &s, const auto &t) {
         const bool valid = in_range(t.cb_qp_offset, -kMaxChromaOffset, kMaxChromaOffset) &&
-                           in_range(t.cr_qp_offset, -kMaxChromaOffset, kMaxChromaOffset);
+                           in_range(t.cr_qp_offset, -kMaxChromaOffset, kMaxChromaOffset) &&
+                           venc_flag_ok(t.bScalingListEnabled);
         return store(s, t, &VencSettings::h265_trans, is_h265, valid);
     });
 }
@@ -179,35 +183,36 @@ extern "C" RK_S32 RK_MPI_VENC_SetIntraRefresh(VENC_CHN chn, const VENC_INTRA_REF
     return venc_apply(
         "RK_MPI_VENC_SetIntraRefresh", chn, refresh, [](VencSettings &s, const auto &r) {
             const bool valid =
-                in_range(r.enIntraRefreshMode, INTRA_REFRESH_ROW, INTRA_REFRESH_BUTT - 1);
+                venc_flag_ok(r.bRefreshEnable) &&
+                in_range(venc_raw(r.enIntraRefreshMode), INTRA_REFRESH_ROW, INTRA_REFRESH_BUTT - 1);
             return store(s, r, &VencSettings::intra_refresh, is_video, valid);
         });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_EnableMotionDeblur(VENC_CHN chn, RK_BOOL enable)
 {
-    return venc_apply("RK_MPI_VENC_EnableMotionDeblur", chn, &enable,
-                      [](VencSettings &s, RK_BOOL e) {
-                          return store(s, e, &VencSettings::motion_deblur, is_video,
-                                       e == RK_FALSE || e == RK_TRUE);
-                      });
+    return venc_apply(
+        "RK_MPI_VENC_EnableMotionDeblur", chn, &enable, [](VencSettings &s, const RK_BOOL &e) {
+            return store(s, e, &VencSettings::motion_deblur, is_video, venc_flag_ok(e));
+        });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_SetChnRefBufShareAttr(VENC_CHN chn,
                                                     const VENC_CHN_REF_BUF_SHARE_S *share)
 {
-    return venc_apply("RK_MPI_VENC_SetChnRefBufShareAttr", chn, share,
-                      [](VencSettings &s, const auto &v) {
-                          return store(s, v, &VencSettings::ref_buf_share, nullptr, true);
-                      });
+    return venc_apply(
+        "RK_MPI_VENC_SetChnRefBufShareAttr", chn, share, [](VencSettings &s, const auto &v) {
+            return store(s, v, &VencSettings::ref_buf_share, nullptr, venc_flag_ok(v.bEnable));
+        });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_SetSuperFrameStrategy(VENC_CHN chn, const VENC_SUPERFRAME_CFG_S *cfg)
 {
     return venc_apply(
         "RK_MPI_VENC_SetSuperFrameStrategy", chn, cfg, [](VencSettings &s, const auto &c) {
-            const bool valid = in_range(c.enSuperFrmMode, SUPERFRM_NONE, SUPERFRM_BUTT - 1) &&
-                               in_range(c.enRcPriority, 0, VENC_RC_PRIORITY_BUTT - 1);
+            const bool valid =
+                in_range(venc_raw(c.enSuperFrmMode), SUPERFRM_NONE, SUPERFRM_BUTT - 1) &&
+                in_range(venc_raw(c.enRcPriority), 0, VENC_RC_PRIORITY_BUTT - 1);
             return store(s, c, &VencSettings::super_frame, is_video, valid);
         });
 }
@@ -215,7 +220,7 @@ extern "C" RK_S32 RK_MPI_VENC_SetSuperFrameStrategy(VENC_CHN chn, const VENC_SUP
 extern "C" RK_S32 RK_MPI_VENC_SetHierarchicalQp(VENC_CHN chn, const VENC_HIERARCHICAL_QP_S *qp)
 {
     return venc_apply("RK_MPI_VENC_SetHierarchicalQp", chn, qp, [](VencSettings &s, const auto &q) {
-        bool valid = true;
+        bool valid = venc_flag_ok(q.bHierarchicalQpEn);
         for (RK_S32 delta : q.s32HierarchicalQpDelta)
             valid = valid && in_range(delta, -kMaxQp, kMaxQp);
         return store(s, q, &VencSettings::hier_qp, is_video, valid);
@@ -224,9 +229,11 @@ extern "C" RK_S32 RK_MPI_VENC_SetHierarchicalQp(VENC_CHN chn, const VENC_HIERARC
 
 extern "C" RK_S32 RK_MPI_VENC_SetFrameLostStrategy(VENC_CHN chn, const VENC_FRAMELOST_S *lost)
 {
-    return venc_apply(
-        "RK_MPI_VENC_SetFrameLostStrategy", chn, lost, [](VencSettings &s, const auto &l) {
-            const bool valid = in_range(l.enFrmLostMode, FRMLOST_NORMAL, FRMLOST_BUTT - 1);
-            return store(s, l, &VencSettings::frame_lost, is_video, valid);
-        });
+    return venc_apply("RK_MPI_VENC_SetFrameLostStrategy", chn, lost,
+                      [](VencSettings &s, const auto &l) {
+                          const bool valid =
+                              venc_flag_ok(l.bFrmLostOpen) &&
+                              in_range(venc_raw(l.enFrmLostMode), FRMLOST_NORMAL, FRMLOST_BUTT - 1);
+                          return store(s, l, &VencSettings::frame_lost, is_video, valid);
+                      });
 }

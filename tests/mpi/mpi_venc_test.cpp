@@ -15,6 +15,15 @@
 #include <cstring>
 #include <thread>
 
+// libx265 (3.5) keeps a few small blocks of every encoder it opens past
+// x265_encoder_close (copies of the settings' strings, filter buffers). They are the
+// library's, not the stand-in's: leak checking leaves that library alone.
+extern "C" const char *__lsan_default_suppressions();
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 constexpr VI_PIPE kPipe = 0;
