@@ -118,9 +118,9 @@ TEST_F(LiveStream, FfprobeSeesHighProfile1080pH264OverUdpAndOverTcp)
 
 TEST_F(LiveStream, FfmpegDecodesAHundredPicturesThatShowTheSensorsPicture)
 {
-    std::vector<std::vector<unsigned char>> pictures;
-    ASSERT_EQ(probe_decode_luma(kUrl, kWidth, kHeight, &pictures, "-rtsp_transport tcp", 100), 100);
-    const double psnr = luma_psnr_against_sensor(pictures.back());
+    std::vector<unsigned char> picture;
+    ASSERT_EQ(probe_decode_luma(kUrl, kWidth, kHeight, &picture, "-rtsp_transport tcp", 100), 100);
+    const double psnr = luma_psnr_against_sensor(picture);
     EXPECT_GE(psnr, 30.0);
 }
 

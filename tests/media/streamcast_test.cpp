@@ -554,8 +554,8 @@ TEST_F(StreamThread, TheOutputFileOfALoopCountRunPlaysWithExactlyThatManyPicture
     const std::string file = dir + "/venc_output_0.h264";
     EXPECT_EQ(probe_stream_entry(file, "nb_read_frames", "-count_frames"), "30");
     EXPECT_EQ(probe_stream_entry(file, "profile"), "High");
-    std::vector<std::vector<unsigned char>> pictures;
-    EXPECT_EQ(probe_decode_luma(file, kWidth, kHeight, &pictures), 30);
+    std::vector<unsigned char> picture;
+    EXPECT_EQ(probe_decode_luma(file, kWidth, kHeight, &picture), 30);
 }
 
 } // namespace

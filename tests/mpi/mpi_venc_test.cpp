@@ -271,8 +271,8 @@ TEST_F(Venc, CameraPicturesBecomeHighProfileH264WithParameterSetsBeforeEveryIdr)
     EXPECT_EQ(probe_stream_entry(path, "profile"), "High");
     EXPECT_EQ(probe_stream_entry(path, "width"), "640");
     EXPECT_EQ(probe_stream_entry(path, "height"), "480");
-    std::vector<std::vector<unsigned char>> pictures;
-    EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &pictures), 25);
+    std::vector<unsigned char> picture;
+    EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture), 25);
 }
 
 TEST_F(Venc, CountedReceptionFlagsItsLastPacketAndStopsThere)
@@ -379,11 +379,11 @@ TEST_F(Venc, RotationTurnsThePictureClockwise)
                "width") != "480");
     const std::string path = test_dir() + "/turned.h264";
     probe_write_file(path, packet.bytes);
-    std::vector<std::vector<unsigned char>> pictures;
-    ASSERT_EQ(probe_decode_luma(path, kHeight, kWidth, &pictures), 1);
+    std::vector<unsigned char> picture;
+    ASSERT_EQ(probe_decode_luma(path, kHeight, kWidth, &picture), 1);
     // The marker of the top-left corner now lies in the top-right one.
     const RK_U32 side = mpi_test_sensor_marker_side(kWidth, kHeight);
-    const unsigned char *luma = pictures[0].data();
+    const unsigned char *luma = picture.data();
     EXPECT_GT(luma[(side / 2) * kHeight + (kHeight - 1 - side / 2)], 200);
     EXPECT_LT(luma[(side / 8) * kHeight + (kHeight - 1 - side / 8)], 60);
     EXPECT_FALSE(test_marker_at_top_left(luma, kHeight, side));
@@ -439,8 +439,8 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         EXPECT_EQ(take(3, path).size(), 3u);
         EXPECT_EQ(probe_stream_entry(path, "codec_name"), c.name);
         EXPECT_EQ(probe_stream_entry(path, "width"), "640");
-        std::vector<std::vector<unsigned char>> pictures;
-        EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &pictures,
+        std::vector<unsigned char> picture;
+        EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture,
                                     c.codec == RK_VIDEO_ID_HEVC ? "" : "-f mjpeg"),
                   3);
         ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);

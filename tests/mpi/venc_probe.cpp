@@ -1,28 +1,48 @@
 #include "venc_probe.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr int kPipeSize = 1 << 20;
+
+// Runs `command`, handing its standard output to `consume` in chunks; its exit status.
+int probe_pipe(const std::string &command, const std::function<void(const char *, size_t)> &consume)
+{
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    // Decoded pictures run to hundreds of megabytes: a large pipe and large reads keep
+    // the reader from waking for every few kilobytes.
+    const int fd = fileno(pipe);
+    fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+    std::vector<char> chunk(kPipeSize);
+    ssize_t got = 0;
+    while ((got = read(fd, chunk.data(), chunk.size())) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            consume(chunk.data(), static_cast<size_t>(got));
+    const int raw = pclose(pipe);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+} // namespace
+
 std::string probe_run(const std::string &command, int *status)
 {
     std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        if (status != nullptr)
-            *status = -1;
-        return out;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
-        out.append(chunk, got);
-    const int raw = pclose(pipe);
+    const int code =
+        probe_pipe(command, [&](const char *data, size_t size) { out.append(data, size); });
     if (status != nullptr)
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        *status = code;
     return out;
 }
 
@@ -40,7 +60,7 @@ std::string probe_stream_entry(const std::string &input, const std::string &entr
 }
 
 int probe_decode_luma(const std::string &input, int width, int height,
-                      std::vector<std::vector<unsigned char>> *pictures, const std::string &options,
+                      std::vector<unsigned char> *last, const std::string &options,
                       int max_pictures)
 {
     const std::string limit =
@@ -50,13 +70,32 @@ int probe_decode_luma(const std::string &input, int width, int height,
     if (fd < 0)
         return -1;
     close(fd);
-    int status = 0;
-    // -xerror ends the run at the first decoding error; whatever ffmpeg says at level
-    // "error" lands in the errors file.
-    const std::string raw =
-        probe_run("ffmpeg -nostdin -v error -xerror " + options + " -i '" + input + "'" + limit +
-                      " -fps_mode passthrough -f rawvideo -pix_fmt gray - 2>" + errors,
-                  &status);
+    // The decoder's own 4:2:0 planes, unconverted (a conversion to grey could change the
+    // luma's range): each picture's luma plane comes first. -xerror ends the run at the
+    // first decoding error; whatever ffmpeg says at level "error" lands in the errors
+    // file. Muxing times are of no interest here: the picture pipe keeps none (a raw
+    // video file would complain of pictures that round to one time).
+    const size_t luma = static_cast<size_t>(width) * height;
+    const size_t size = luma + 2 * (static_cast<size_t>(width + 1) / 2) * ((height + 1) / 2);
+    std::vector<unsigned char> picture;
+    picture.reserve(size);
+    int count = 0;
+    const int status =
+        probe_pipe("ffmpeg -nostdin -v error -xerror " + options + " -i '" + input + "'" + limit +
+                       " -fps_mode passthrough -c:v rawvideo -f image2pipe - 2>" + errors,
+                   [&](const char *data, size_t bytes) {
+                       while (bytes > 0) {
+                           const size_t take = std::min(bytes, size - picture.size());
+                           picture.insert(picture.end(), data, data + take);
+                           data += take;
+                           bytes -= take;
+                           if (picture.size() == size) {
+                               last->assign(picture.begin(), picture.begin() + luma);
+                               picture.clear();
+                               ++count;
+                           }
+                       }
+                   });
     std::ifstream in(errors);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(errors);
@@ -64,11 +103,7 @@ int probe_decode_luma(const std::string &input, int width, int height,
         fprintf(stderr, "ffmpeg on %s: status %d: %s\n", input.c_str(), status, said.c_str());
         return -1;
     }
-    const size_t size = static_cast<size_t>(width) * height;
-    pictures->clear();
-    for (size_t at = 0; at + size <= raw.size(); at += size)
-        pictures->emplace_back(raw.begin() + at, raw.begin() + at + size);
-    return static_cast<int>(pictures->size());
+    return count;
 }
 
 void probe_write_file(const std::string &path, const std::vector<unsigned char> &bytes)

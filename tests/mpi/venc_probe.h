@@ -14,11 +14,11 @@ std::string probe_stream_entry(const std::string &input, const std::string &entr
                                const std::string &options = "");
 
 // Decodes the pictures of `input` (all, or the first `max_pictures` when that is not
-// 0) as 8-bit luma planes (width x height each, in *pictures), with extra ffmpeg input
-// options; the number of pictures, or -1 when ffmpeg reports an error.
+// 0), with extra ffmpeg input options: the number of pictures, with the 8-bit luma plane
+// (width x height) of the last one in *last; -1 when ffmpeg reports an error.
 int probe_decode_luma(const std::string &input, int width, int height,
-                      std::vector<std::vector<unsigned char>> *pictures,
-                      const std::string &options = "", int max_pictures = 0);
+                      std::vector<unsigned char> *last, const std::string &options = "",
+                      int max_pictures = 0);
 
 // Writes `bytes` to `path`.
 void probe_write_file(const std::string &path, const std::vector<unsigned char> &bytes);
