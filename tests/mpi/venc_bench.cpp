@@ -116,7 +116,10 @@ void BM_EncodeH264HighCbr1080p(benchmark::State &state)
     state.counters["kbit_per_s"] = benchmark::Counter(
         static_cast<double>(bytes) * 8 / 1000 / (static_cast<double>(state.iterations()) / 30));
 }
-BENCHMARK(BM_EncodeH264HighCbr1080p)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_EncodeH264HighCbr1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
