@@ -137,48 +137,37 @@ extern "C" RK_S32 RK_MPI_VENC_SetChnRotation(VENC_CHN id, ROTATION_E rotation)
 
 extern "C" RK_S32 RK_MPI_VENC_StartRecvFrame(VENC_CHN id, const VENC_RECV_PIC_PARAM_S *param)
 {
-    RK_S32 code = 0;
-    std::shared_ptr<VencChannel> chn;
-    if (venc_refused("RK_MPI_VENC_StartRecvFrame", id, &chn, &code))
-        return code;
-    if (param == nullptr)
-        return RK_ERR_VENC_NULL_PTR;
-    if (param->s32RecvPicNum == 0 || param->s32RecvPicNum < -1)
-        return RK_ERR_VENC_ILLEGAL_PARAM;
-    chn->start_recv(param->s32RecvPicNum);
-    chn->record_call("RK_MPI_VENC_StartRecvFrame");
-    return RK_SUCCESS;
+    const char *op = "RK_MPI_VENC_StartRecvFrame";
+    return venc_call(op, id, param != nullptr, [&](VencChannel &chn) {
+        if (param->s32RecvPicNum == 0 || param->s32RecvPicNum < -1)
+            return RK_ERR_VENC_ILLEGAL_PARAM;
+        chn.start_recv(param->s32RecvPicNum);
+        chn.record_call(op);
+        return RK_SUCCESS;
+    });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_StopRecvFrame(VENC_CHN id)
 {
-    RK_S32 code = 0;
-    std::shared_ptr<VencChannel> chn;
-    if (venc_refused("RK_MPI_VENC_StopRecvFrame", id, &chn, &code))
-        return code;
-    chn->stop_recv();
-    chn->record_call("RK_MPI_VENC_StopRecvFrame");
-    return RK_SUCCESS;
+    const char *op = "RK_MPI_VENC_StopRecvFrame";
+    return venc_call(op, id, true, [&](VencChannel &chn) {
+        chn.stop_recv();
+        chn.record_call(op);
+        return RK_SUCCESS;
+    });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_GetStream(VENC_CHN id, VENC_STREAM_S *stream, RK_S32 milli_sec)
 {
-    RK_S32 code = 0;
-    std::shared_ptr<VencChannel> chn;
-    if (venc_refused("RK_MPI_VENC_GetStream", id, &chn, &code))
-        return code;
-    if (stream == nullptr || stream->pstPack == nullptr)
-        return RK_ERR_VENC_NULL_PTR;
-    return chn->stream().get(stream, chn->settings().attr.stVencAttr.enType, milli_sec);
+    const bool present = stream != nullptr && stream->pstPack != nullptr;
+    return venc_call("RK_MPI_VENC_GetStream", id, present, [&](VencChannel &chn) {
+        return chn.stream().get(stream, chn.settings().attr.stVencAttr.enType, milli_sec);
+    });
 }
 
 extern "C" RK_S32 RK_MPI_VENC_ReleaseStream(VENC_CHN id, VENC_STREAM_S *stream)
 {
-    RK_S32 code = 0;
-    std::shared_ptr<VencChannel> chn;
-    if (venc_refused("RK_MPI_VENC_ReleaseStream", id, &chn, &code))
-        return code;
-    if (stream == nullptr || stream->pstPack == nullptr)
-        return RK_ERR_VENC_NULL_PTR;
-    return chn->stream().release(stream);
+    const bool present = stream != nullptr && stream->pstPack != nullptr;
+    return venc_call("RK_MPI_VENC_ReleaseStream", id, present,
+                     [&](VencChannel &chn) { return chn.stream().release(stream); });
 }

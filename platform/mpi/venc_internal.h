@@ -31,27 +31,31 @@ inline bool venc_is(const VencSettings &settings, RK_CODEC_ID_E codec)
     return settings.attr.stVencAttr.enType == codec;
 }
 
-// The shape of every setter: entry checks, a null record, then `change(settings, *value)`
-// under the channel's lock, recorded as a call taken when it returns RK_SUCCESS.
-template <class T, class F> RK_S32 venc_apply(const char *op, VENC_CHN id, const T *value, F change)
+// The shape of every channel call: entry checks, then `act(channel)`, whose code is
+// the call's. `present` is false for a record pointer the call needs but did not get.
+template <class F> RK_S32 venc_call(const char *op, VENC_CHN id, bool present, F act)
 {
     RK_S32 code = 0;
     std::shared_ptr<VencChannel> chn;
     if (venc_refused(op, id, &chn, &code))
         return code;
-    if (value == nullptr)
+    if (!present)
         return RK_ERR_MAKE(RK_ID_VENC, RK_ERR_NULL_PTR);
-    return chn->change(op, [&](VencSettings &settings) { return change(settings, *value); });
+    return act(*chn);
 }
 
-// The shape of every getter: entry checks, a null record, then `read(settings, out)`.
+// Every setter: `change(settings, *value)` under the channel's lock, recorded as a call
+// taken when it returns RK_SUCCESS.
+template <class T, class F> RK_S32 venc_apply(const char *op, VENC_CHN id, const T *value, F change)
+{
+    return venc_call(op, id, value != nullptr, [&](VencChannel &chn) {
+        return chn.change(op, [&](VencSettings &settings) { return change(settings, *value); });
+    });
+}
+
+// Every getter: `read(settings, out)`.
 template <class T, class F> RK_S32 venc_read(const char *op, VENC_CHN id, T *out, F read)
 {
-    RK_S32 code = 0;
-    std::shared_ptr<VencChannel> chn;
-    if (venc_refused(op, id, &chn, &code))
-        return code;
-    if (out == nullptr)
-        return RK_ERR_MAKE(RK_ID_VENC, RK_ERR_NULL_PTR);
-    return read(chn->settings(), out);
+    return venc_call(op, id, out != nullptr,
+                     [&](VencChannel &chn) { return read(chn.settings(), out); });
 }
