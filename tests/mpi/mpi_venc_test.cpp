@@ -389,6 +389,62 @@ TEST_F(Venc, RotationTurnsThePictureClockwise)
     EXPECT_FALSE(test_marker_at_top_left(luma, kHeight, side));
 }
 
+// A Y4M file of `frames` pictures of noise at the test size, whose bits follow the QP.
+std::string write_noise_y4m()
+{
+    const std::string path = test_dir() + "/noise.y4m";
+    FILE *out = fopen(path.c_str(), "wb");
+    fprintf(out, "YUV4MPEG2 W%u H%u F30:1 C420\n", kWidth, kHeight);
+    unsigned seed = 12345;
+    for (int frame = 0; frame < 2; ++frame) {
+        fputs("FRAME\n", out);
+        for (RK_U32 i = 0; i < kWidth * kHeight * 3 / 2; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            fputc(static_cast<int>((seed >> 16) & 0xff), out);
+        }
+    }
+    fclose(out);
+    return path;
+}
+
+TEST_F(Venc, RegionsOfInterestMoveTheQuantiserWhereTheyLie)
+{
+    // Noise from the sensor and constant quality: the picture's size follows its QPs.
+    setenv("PANEL_SENSOR0_Y4M", write_noise_y4m().c_str(), 1);
+    const RK_S32 up = test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3));
+    unsetenv("PANEL_SENSOR0_Y4M");
+    ASSERT_EQ(up, RK_SUCCESS);
+    VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+    attr.stRcAttr = VENC_RC_ATTR_S{};
+    attr.stRcAttr.enRcMode = VENC_RC_MODE_H264AVBR;
+    attr.stRcAttr.stH264Avbr = VENC_H264_VBR_S{10, 0, 0, 0, 0, 50000, 50000, 0, 0};
+    attr.stVencAttr.u32BufSize = 4 << 20;
+    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+    auto idr_size = [&](const VENC_ROI_ATTR_S *roi) {
+        EXPECT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+        if (roi != nullptr) {
+            EXPECT_EQ(RK_MPI_VENC_SetRoiAttr(kChn, roi), RK_SUCCESS);
+        }
+        EXPECT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        start(1);
+        Packet packet;
+        EXPECT_TRUE(next_packet(&packet));
+        EXPECT_EQ(packet.ref_type, BASE_IDRSLICE);
+        EXPECT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
+        EXPECT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+        return packet.bytes.size();
+    };
+    const RECT_S whole{0, 0, kWidth, kHeight};
+    // (Constant quality makes up for a whole picture moved to finer QPs, so the regions
+    // here move it to coarser ones.)
+    const VENC_ROI_ATTR_S coarser{0, RK_TRUE, RK_FALSE, 10, RK_FALSE, whole};
+    const VENC_ROI_ATTR_S coarsest{0, RK_TRUE, RK_TRUE, 51, RK_FALSE, whole};
+    const size_t plain = idr_size(nullptr);
+    const size_t moved = idr_size(&coarser);
+    EXPECT_LT(moved, plain * 4 / 5);
+    EXPECT_LT(idr_size(&coarsest), moved);
+}
+
 TEST_F(Venc, FullRangeFlagOfTheVuiReachesTheStream)
 {
     stream_from_camera(fixqp_attr(kWidth, kHeight));
