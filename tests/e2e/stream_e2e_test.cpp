@@ -4,6 +4,7 @@
 
 #include "linkage_stream.h"
 #include "mpi_media_testing.h"
+#include "mpi_venc_testing.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,14 @@
 #include <cmath>
 #include <future>
 #include <thread>
+
+// GLib and GStreamer keep a few blocks for the life of the process once they have run
+// (type registrations, their thread pool): theirs, not the pipe's.
+extern "C" const char *__lsan_default_suppressions();
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
 
 namespace {
 
@@ -36,6 +45,20 @@ bool port_open()
     const bool open = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
     close(fd);
     return open;
+}
+
+// Until the encoder has made its first packets, so the session has a picture to
+// describe to a client.
+bool wait_stream_flowing()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    VencCounters counters;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (mpi_test_venc_counters(0, &counters) && counters.encoded >= 3)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 bool wait_port_open()
@@ -85,6 +108,7 @@ class LiveStream : public ::testing::Test {
         ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
         result_ = std::async(std::launch::async, [] { return rockit_pipe_rtsp_start(0); });
         ASSERT_TRUE(wait_port_open()) << "the pipe never served port 554";
+        ASSERT_TRUE(wait_stream_flowing()) << "the encoder made no packets";
     }
     void TearDown() override
     {

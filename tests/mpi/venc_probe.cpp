@@ -34,6 +34,15 @@ int probe_pipe(const std::string &command, const std::function<void(const char *
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+// Whether an ffmpeg error line is the muxer's complaint about output times (pictures
+// whose times round to one tick of the output's time base), which says nothing about
+// decoding.
+bool muxer_timing_line(const std::string &line)
+{
+    return line.find("non monotonically increasing dts") != std::string::npos ||
+           line.find("Last message repeated") != std::string::npos;
+}
+
 } // namespace
 
 std::string probe_run(const std::string &command, int *status)
@@ -73,8 +82,7 @@ int probe_decode_luma(const std::string &input, int width, int height,
     // The decoder's own 4:2:0 planes, unconverted (a conversion to grey could change the
     // luma's range): each picture's luma plane comes first. -xerror ends the run at the
     // first decoding error; whatever ffmpeg says at level "error" lands in the errors
-    // file. Muxing times are of no interest here: the picture pipe keeps none (a raw
-    // video file would complain of pictures that round to one time).
+    // file.
     const size_t luma = static_cast<size_t>(width) * height;
     const size_t size = luma + 2 * (static_cast<size_t>(width + 1) / 2) * ((height + 1) / 2);
     std::vector<unsigned char> picture;
@@ -97,7 +105,10 @@ int probe_decode_luma(const std::string &input, int width, int height,
                        }
                    });
     std::ifstream in(errors);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string said;
+    for (std::string line; std::getline(in, line);)
+        if (!muxer_timing_line(line))
+            said += line + "\n";
     unlink(errors);
     if (status != 0 || !said.empty()) {
         fprintf(stderr, "ffmpeg on %s: status %d: %s\n", input.c_str(), status, said.c_str());
