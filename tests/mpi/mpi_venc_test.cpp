@@ -445,6 +445,26 @@ TEST_F(Venc, RegionsOfInterestMoveTheQuantiserWhereTheyLie)
     EXPECT_LT(idr_size(&coarsest), moved);
 }
 
+TEST_F(Venc, IntraRefreshReplacesThePeriodicIdrPictures)
+{
+    VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight); // GOP 10
+    ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+    const VENC_INTRA_REFRESH_S refresh{RK_TRUE, INTRA_REFRESH_ROW, 5, 0};
+    ASSERT_EQ(RK_MPI_VENC_SetIntraRefresh(kChn, &refresh), RK_SUCCESS);
+    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
+    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+    ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+    start(-1);
+    const std::string path = test_dir() + "/refresh.h264";
+    const std::vector<Packet> packets = take(25, path);
+    ASSERT_EQ(packets.size(), 25u);
+    EXPECT_EQ(packets[0].ref_type, BASE_IDRSLICE);
+    for (size_t i = 1; i < packets.size(); ++i)
+        EXPECT_NE(packets[i].ref_type, BASE_IDRSLICE) << i;
+    std::vector<unsigned char> picture;
+    EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture), 25);
+}
+
 TEST_F(Venc, FullRangeFlagOfTheVuiReachesTheStream)
 {
     stream_from_camera(fixqp_attr(kWidth, kHeight));
