@@ -18,3 +18,8 @@ if(benchmark_FOUND)
     target_link_libraries(venc_bench PRIVATE rockit benchmark::benchmark)
     panel_warnings(venc_bench)
 endif()
+panel_add_test(NAME mpi_vpss_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_frames_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_test_util.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
+               LIBS rockit LABELS threaded)
+target_include_directories(mpi_vpss_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)

@@ -1,6 +1,6 @@
-// The memory-mapped display file of the simulated panel.
+// The memory-mapped display file of the simulated screen.
 
-#include "display_file.h"
+#include "display_file_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,18 +12,19 @@
 namespace {
 
 constexpr char kMagic[8] = {'P', 'A', 'N', 'E', 'L', 'F', 'B', '1'};
-constexpr RK_U32 kBytesPerPixel = 4;
+constexpr uint32_t kBytesPerPixel = 4;
 
-void put_u32(RK_U8 *at, RK_U32 value)
+void put_u32(uint8_t *at, uint32_t value)
 {
     std::memcpy(at, &value, sizeof(value)); // the board and this machine are little-endian
 }
 
 } // namespace
 
-std::unique_ptr<DisplayFile> DisplayFile::open(const char *path, RK_U32 width, RK_U32 height)
+std::unique_ptr<DisplayFileWriter> DisplayFileWriter::open(const char *path, uint32_t width,
+                                                           uint32_t height)
 {
-    std::unique_ptr<DisplayFile> file(new DisplayFile());
+    std::unique_ptr<DisplayFileWriter> file(new DisplayFileWriter());
     file->width_ = width;
     file->height_ = height;
     file->size_ = kDisplayFileHeader + static_cast<size_t>(width) * height * kBytesPerPixel;
@@ -38,17 +39,17 @@ std::unique_ptr<DisplayFile> DisplayFile::open(const char *path, RK_U32 width, R
         std::fprintf(stderr, "panel: cannot map display file %s: %s\n", path, strerror(errno));
         return nullptr;
     }
-    file->map_ = static_cast<RK_U8 *>(map);
+    file->map_ = static_cast<uint8_t *>(map);
     std::memset(file->map_, 0, file->size_);
     std::memcpy(file->map_, kMagic, sizeof(kMagic));
     put_u32(file->map_ + 8, width);
     put_u32(file->map_ + 12, height);
     put_u32(file->map_ + 16, width * kBytesPerPixel);
-    put_u32(file->map_ + 20, RK_FMT_BGRA8888);
+    put_u32(file->map_ + 20, kDisplayFileFormatBgra8888);
     return file;
 }
 
-DisplayFile::~DisplayFile()
+DisplayFileWriter::~DisplayFileWriter()
 {
     if (map_ != nullptr)
         munmap(map_, size_);
@@ -56,23 +57,23 @@ DisplayFile::~DisplayFile()
         close(fd_);
 }
 
-void DisplayFile::put(const RK_U8 *src, RK_U32 src_stride, RK_U32 x, RK_U32 y, RK_U32 width,
-                      RK_U32 height)
+void DisplayFileWriter::put(const uint8_t *src, uint32_t src_stride, uint32_t x, uint32_t y,
+                            uint32_t width, uint32_t height)
 {
     const size_t stride = static_cast<size_t>(width_) * kBytesPerPixel;
-    RK_U8 *dst = map_ + kDisplayFileHeader + y * stride + static_cast<size_t>(x) * kBytesPerPixel;
+    uint8_t *dst = map_ + kDisplayFileHeader + y * stride + static_cast<size_t>(x) * kBytesPerPixel;
     const size_t row = static_cast<size_t>(width) * kBytesPerPixel;
     if (row == stride && src_stride == stride) {
         std::memcpy(dst, src, row * height);
         return;
     }
-    for (RK_U32 r = 0; r < height; ++r)
+    for (uint32_t r = 0; r < height; ++r)
         std::memcpy(dst + r * stride, src + static_cast<size_t>(r) * src_stride, row);
 }
 
-void DisplayFile::set_counter(RK_U64 count)
+void DisplayFileWriter::set_counter(uint64_t count)
 {
     // Readers in other threads or processes load the counter, then the pixels.
-    __atomic_store_n(reinterpret_cast<RK_U64 *>(map_ + kDisplayFileCounterAt), count,
+    __atomic_store_n(reinterpret_cast<uint64_t *>(map_ + kDisplayFileCounterAt), count,
                      __ATOMIC_RELEASE);
 }
