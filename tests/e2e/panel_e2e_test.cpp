@@ -2,6 +2,7 @@
 // and is driven only from outside, as a user would.
 
 #include "panel_process.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout{20000};
+const milliseconds kTimeout{test_wait::kDeadline};
 
 // Sensor 1 and sensor 0 share no colour, so the panel tells which one it shows.
 const QuadPicture kSensor1 = {{230, 30, 30}, {30, 200, 30}, {30, 30, 230}, {240, 240, 240}};
@@ -233,8 +234,10 @@ TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
     start_and_wait_for_preview();
     PanelFrame first = panel.frame();
     // Frames keep coming.
-    EXPECT_TRUE(
-        panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; }, kTimeout));
+    PanelFrame last;
+    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
+                                 kTimeout, &last))
+        << "the frame counter stayed at " << last.counter;
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
@@ -283,7 +286,8 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
         tap_settings_button(kCounterTop);
         EXPECT_TRUE(panel.wait_frame(
             [&](const PanelFrame &f) { return region(f, 10, kCounterTop, 120, 50) != label; },
-            kTimeout));
+            kTimeout))
+            << "the counting button's label never changed";
     }
     tap_settings_button(kExitTop);
     expect_preview_of(kSensor0);
@@ -323,7 +327,7 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
     panel.set_faults(c.faults);
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     std::string out = panel.output();
@@ -357,7 +361,7 @@ TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
     panel.set_faults("RK_MPI_VO_CreateGraphicsFrameBuffer=0:1");
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     std::string out = panel.output();
     size_t failed = out.find("compositor_init error\n");

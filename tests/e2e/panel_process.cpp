@@ -1,4 +1,5 @@
 #include "panel_process.h"
+#include "test_wait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,7 +21,7 @@ extern char **environ;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kTouchTimeout = std::chrono::seconds(20);
+constexpr auto kTouchTimeout = test_wait::kDeadline;
 
 // Display file layout: magic, then width, height, stride, format (uint32 each), the
 // frame counter (uint64), zero up to byte 64, then the rows.

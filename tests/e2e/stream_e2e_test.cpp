@@ -5,6 +5,7 @@
 #include "linkage_stream.h"
 #include "mpi_media_testing.h"
 #include "mpi_venc_testing.h"
+#include "test_wait.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,7 @@ namespace {
 constexpr const char *kUrl = "rtsp://127.0.0.1:554/live/0";
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-// Generous: sanitizer builds on a busy machine.
-constexpr auto kWait = std::chrono::seconds(30);
+constexpr auto kWait = test_wait::kDeadline;
 
 bool port_open()
 {

@@ -1,6 +1,7 @@
 #include "livecast_fake.h"
 
 #include "livecast.h"
+#include "test_wait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,7 @@ std::vector<FakePacket> g_packets;
 bool g_gate_open = true;
 bool g_blocked = false;
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kWait = test_wait::kDeadline;
 
 } // namespace
 

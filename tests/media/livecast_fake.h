@@ -18,10 +18,11 @@ int fake_livecast_deinits();
 std::vector<FakePacket> fake_livecast_packets();
 size_t fake_livecast_count();
 
-// Waits up to 10 s until at least `count` packets were sent; false if they were not.
+// Waits (up to test_wait's deadline) until at least `count` packets were sent; false if they were
+// not.
 bool fake_livecast_wait(size_t count);
 
 // While closed, a send blocks after recording its packet, until the gate opens.
 void fake_livecast_gate(bool open);
-// Waits up to 10 s until a send is blocked at the closed gate.
+// Waits (up to test_wait's deadline) until a send is blocked at the closed gate.
 bool fake_livecast_wait_blocked();

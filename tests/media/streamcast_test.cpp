@@ -8,6 +8,7 @@
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
 #include "streamcast.h"
+#include "test_wait.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
@@ -415,7 +416,7 @@ TEST_F(StreamThread, LoopCountFiveEndsAfterExactlyFivePacketsWrittenAndSent)
     VENC_STREAM_S stream{};
     stream.pstPack = &pack;
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(RK_MPI_VENC_GetStream(0, &stream, 10000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VENC_GetStream(0, &stream, test_wait::kDeadlineMs), RK_SUCCESS);
 }
 
 TEST_F(StreamThread, OutputFileNamesFollowTheCodec)

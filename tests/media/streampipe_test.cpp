@@ -9,6 +9,7 @@
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
 #include "streamcast.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
 
 namespace {
 
-// Generous: a sanitizer build on a busy machine.
-constexpr auto kReturnWait = std::chrono::seconds(30);
+constexpr auto kReturnWait = test_wait::kDeadline;
 
 class StreamingPipe : public ::testing::Test {
   protected:

@@ -6,6 +6,7 @@
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
+#include "test_wait.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ constexpr VI_CHN kViChn = 0;
 constexpr VENC_CHN kChn = 0;
 constexpr RK_U32 kWidth = 640;
 constexpr RK_U32 kHeight = 480;
-// Generous: a sanitizer build on a busy machine can take seconds for the first packet.
-constexpr RK_S32 kPacketWaitMs = 10000;
+constexpr RK_S32 kPacketWaitMs = test_wait::kDeadlineMs;
 
 VENC_CHN_ATTR_S h264_attr(RK_U32 width, RK_U32 height)
 {

@@ -2,6 +2,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +284,7 @@ TEST_F(VideoOutput, ShownFramesLandInTheDisplayFile)
     for (RK_U8 seed : {3, 9}) {
         SCOPED_TRACE(static_cast<int>(seed));
         VIDEO_FRAME_INFO_S frame = make_frame(64, 32, seed);
-        ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
         file = read_file(path);
         const auto *sent = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
         EXPECT_EQ(std::vector<RK_U8>(file.begin() + 64, file.end()),
@@ -301,7 +302,7 @@ TEST_F(VideoOutput, ChannelRectanglePlacesTheFrame)
     VO_CHN_ATTR_S inner = chn_attr(16, 8, 32, 16);
     ASSERT_EQ(RK_MPI_VO_SetChnAttr(0, 0, &inner), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame = make_frame(32, 16, 1);
-    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     const std::vector<RK_U8> file = read_file(path);
     const auto *sent = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
     for (RK_U32 y : {0u, 7u, 8u, 15u, 23u, 24u}) {
@@ -344,7 +345,7 @@ TEST(VideoOutputShutdown, ExitTakesTheOutputDownAndFreesEverything)
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(bring_up(32, 32));
     VIDEO_FRAME_INFO_S frame = make_frame(32, 32, 5);
-    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     unsetenv("PANEL_DISPLAY_FILE");
     EXPECT_EQ(mpi_test_block_count(), 0u);

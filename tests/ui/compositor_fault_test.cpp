@@ -2,6 +2,7 @@
 
 #include "fault_inject.h"
 #include "rga_testing.h"
+#include "test_wait.h"
 
 #include <cctype>
 #include <cstdio>
@@ -129,14 +130,26 @@ class CompositorFaults : public CompositorRig
     std::string run_with_fault(const FaultCase &c)
     {
         set_up_windows(c.windows);
+        // A first pass without a camera frame would take the calls in another order.
+        if (c.windows != Windows::None) {
+            EXPECT_TRUE(wait_camera_frame(1));
+        }
         int threads_before = thread_count();
         testing::internal::CaptureStdout();
         fault_inject(c.op, c.code, c.skip);
         start();
-        EXPECT_TRUE(wait_until([] { return fault_pending() == 0; })) << "the fault never fired";
+        EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
+                               [] {
+                                   return "the fault never fired: " +
+                                          std::to_string(fault_pending()) + " pending";
+                               }));
         if (c.ends_thread)
-            EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; }))
-                << "the compositor thread still runs";
+            EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; },
+                                   [&] {
+                                       return "the compositor thread still runs: " +
+                                              std::to_string(thread_count()) + " threads, " +
+                                              std::to_string(threads_before) + " before";
+                                   }));
         else
             EXPECT_TRUE(wait_more_frames(3)) << "the compositor stopped sending";
         stop();
@@ -171,8 +184,8 @@ TEST_F(CompositorFaults, BufferSizeFailureGivesTheCameraFrameBack)
                     kCode, 0, nullptr, true, 0});
     // With the compositor's frame back, the caller can hold both of the channel's buffers.
     VIDEO_FRAME_INFO_S a, b;
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, 2000), RK_SUCCESS);
-    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, 2000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, test_wait::kDeadlineMs), RK_SUCCESS);
+    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, test_wait::kDeadlineMs), RK_SUCCESS);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &a);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &b);
 }
