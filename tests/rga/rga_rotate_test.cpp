@@ -54,7 +54,8 @@ class RgaRotate : public ::testing::Test
 
 TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
 {
-    const int sides[][2] = {{64, 48}, {200, 120}};
+    // The last one spans several tiles of a turn both ways, with part tiles at the ends.
+    const int sides[][2] = {{64, 48}, {200, 120}, {600, 262}};
     for (const TurnCase &turn : kTurnCases)
         for (const auto &side : sides) {
             SCOPED_TRACE(::testing::Message() << turn.name << " of " << side[0] << "x" << side[1]);
