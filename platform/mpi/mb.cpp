@@ -46,9 +46,9 @@ constexpr size_t kFreedSizesMax = 8;
 // instead of being dereferenced; a block allocated again from the pool gets a new id.
 // Everything below is guarded by g_mb_mutex.
 std::mutex g_mb_mutex;
-std::map<uintptr_t, Block> g_blocks;          // handle id -> block
-std::map<uintptr_t, uintptr_t> g_by_address;  // mapping start -> handle id
-std::map<int, uintptr_t> g_by_fd;             // descriptor -> handle id
+std::map<uintptr_t, Block> g_blocks;         // handle id -> block
+std::map<uintptr_t, uintptr_t> g_by_address; // mapping start -> handle id
+std::map<int, uintptr_t> g_by_fd;            // descriptor -> handle id
 std::deque<Block> g_idle;
 std::deque<size_t> g_freed_sizes; // sizes of the latest frees, newest last
 uintptr_t g_next_id = 1;

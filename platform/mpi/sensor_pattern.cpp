@@ -16,12 +16,14 @@ constexpr int kBars = 8;
 
 // Sensor 0 shows the classic 75% bars; sensor 1 a palette that shares none of them,
 // so a picture tells its sensor whatever its rotation.
+// clang-format off
 constexpr Rgb kPalettes[2][kBars] = {
     {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
      {191, 0, 191}, {191, 0, 0}, {0, 0, 191}, {0, 0, 0}},
     {{255, 128, 0}, {64, 160, 255}, {255, 105, 180}, {0, 100, 0},
      {128, 128, 128}, {128, 0, 128}, {139, 69, 19}, {0, 128, 128}},
 };
+// clang-format on
 
 constexpr RK_U8 kBlack[3] = {16, 128, 128};
 constexpr RK_U8 kWhite[3] = {235, 128, 128};
@@ -66,8 +68,7 @@ RK_U32 sensor_pattern_marker_side(RK_U32 width, RK_U32 height)
     return std::max<RK_U32>(4, even(std::min(width, height) / 6));
 }
 
-void sensor_pattern_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y,
-                          RK_U8 yuv[3])
+void sensor_pattern_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y, RK_U8 yuv[3])
 {
     const RK_U32 side = sensor_pattern_marker_side(width, height);
     if (x < side && y < side) {
@@ -85,7 +86,8 @@ RECT_S sensor_pattern_box(RK_U32 width, RK_U32 height, RK_U32 seq)
     const RK_U32 box_w = std::min(side, width);
     const RK_U32 travel = width - box_w;
     const RK_U32 step = std::max<RK_U32>(2, even(width / 60));
-    const RK_U32 x = travel == 0 ? 0 : even(static_cast<RK_U32>(static_cast<RK_U64>(seq) * step % (travel + 1)));
+    const RK_U32 x =
+        travel == 0 ? 0 : even(static_cast<RK_U32>(static_cast<RK_U64>(seq) * step % (travel + 1)));
     const RK_U32 y = even((height - side) / 2);
     return RECT_S{static_cast<RK_S32>(x), static_cast<RK_S32>(y), box_w, side};
 }

@@ -20,7 +20,7 @@ struct SensorPaint {
 };
 
 class SensorPattern {
-public:
+  public:
     // The picture of `sensor` (0 or 1) at width x height (even, non-zero).
     SensorPattern(int sensor, RK_U32 width, RK_U32 height);
 
@@ -28,7 +28,7 @@ public:
     // describes what `dst` held and is updated.
     void fill(RK_U32 seq, RK_U8 *dst, SensorPaint *paint) const;
 
-private:
+  private:
     enum RowKind { kPlain, kMarkerEdge, kMarkerCentre, kRowKinds };
     RowKind kind_of_row(RK_U32 y) const;
     void copy_rows(RK_U8 *dst, const RECT_S &area) const;

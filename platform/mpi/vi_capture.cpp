@@ -65,7 +65,8 @@ std::shared_ptr<ViCapture> ViCapture::start(int sensor, const MPP_CHN_S &self,
     }
     capture->y4m_ = sensor_y4m_open(sensor);
     if (!capture->y4m_)
-        capture->pattern_ = std::make_unique<SensorPattern>(sensor, capture->width_, capture->height_);
+        capture->pattern_ =
+            std::make_unique<SensorPattern>(sensor, capture->width_, capture->height_);
     ++g_running_captures; // counted from here, so the count is exact once enable returns
     capture->thread_ = std::thread(&ViCapture::run, capture.get());
     return capture;

@@ -14,11 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // Rows per band: what a scale by two thirds makes of six luma and three chroma rows.
 constexpr int kBand = 4;
@@ -114,7 +112,8 @@ IM_STATUS blend_rows(const Layer &lower, const Layer &upper, const Image &dst)
     uint8_t *rows_tmp = scratch_take(Scratch::Row, row_bytes * kBand);
     const bool banded = lower.kind == Layer::Kind::Src && lower.src->banded;
     uint8_t *band =
-        banded ? scratch_take(Scratch::Band, static_cast<size_t>(dst.width) * kBand * 3 / 2) : nullptr;
+        banded ? scratch_take(Scratch::Band, static_cast<size_t>(dst.width) * kBand * 3 / 2)
+               : nullptr;
     if (rows_tmp == nullptr || (banded && band == nullptr))
         return IM_STATUS_OUT_OF_MEMORY;
     for (int y0 = 0; y0 < dst.height; y0 += kBand) {

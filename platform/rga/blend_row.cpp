@@ -11,11 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // round(x / 255) for x up to 255 * 255.
 inline uint32_t div255(uint32_t x)
@@ -58,7 +56,8 @@ inline __m128i over_opaque_4(__m128i fg, __m128i out)
     const __m128i half = _mm_set1_epi16(128);
     auto mix = [&](__m128i f, __m128i o) {
         __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
-        __m128i x = _mm_add_epi16(_mm_mullo_epi16(f, a), _mm_mullo_epi16(o, _mm_sub_epi16(full, a)));
+        __m128i x =
+            _mm_add_epi16(_mm_mullo_epi16(f, a), _mm_mullo_epi16(o, _mm_sub_epi16(full, a)));
         x = _mm_add_epi16(x, half);
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
     };

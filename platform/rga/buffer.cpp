@@ -10,11 +10,9 @@
 #include <map>
 #include <mutex>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // Guards g_handles and g_last_handle; operations copy a buffer reference out and
 // work without the lock.

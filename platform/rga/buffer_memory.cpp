@@ -8,15 +8,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // A mapping made here, unmapped when the last handle on it is released.
-class OwnMapping
-{
+class OwnMapping {
   public:
     OwnMapping(void *addr, size_t size) : addr_(addr), size_(size) {}
     ~OwnMapping() { munmap(addr_, size_); }
@@ -32,8 +29,7 @@ class OwnMapping
 // far less than a fault on each of them during the first job.
 BufferRef buffer_map(int fd, size_t need)
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size <= 0 || static_cast<size_t>(st.st_size) < need)
         return nullptr;
     size_t size = static_cast<size_t>(st.st_size);

@@ -10,11 +10,9 @@
 #include <new>
 #include <vector>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 bool format_is_nv12(int format)
 {

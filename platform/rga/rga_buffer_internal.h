@@ -12,18 +12,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace rga
-{
+namespace rga {
 
 // What a handle names. Operations hold it while they run, so a release on another
 // thread never pulls the buffer from under them.
-class Buffer
-{
+class Buffer {
   public:
     Buffer(std::shared_ptr<const void> keeper, uint8_t *addr, size_t size)
         : keeper_(std::move(keeper)), addr_(addr), size_(size)
-    {
-    }
+    {}
     uint8_t *addr() const { return addr_; }
     size_t size() const { return size_; }
 

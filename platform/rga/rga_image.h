@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace rga
-{
+namespace rga {
 
 // Largest width or height the engine takes.
 constexpr int kMaxSide = 8192;

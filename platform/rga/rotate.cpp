@@ -12,11 +12,9 @@
 
 #include <algorithm>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 struct Turn {
     int code;
@@ -57,7 +55,8 @@ void tile_spot(const Turn &turn, int side_w, int side_h, int x, int y, int w, in
 
 // Calls `turn_tile(x, y, w, h, out_x, out_y)` for every tile of a side_w x side_h plane.
 template <typename TurnTile>
-void tiles_each(const Turn &turn, int side_w, int side_h, int tile_w, int tile_h, TurnTile turn_tile)
+void tiles_each(const Turn &turn, int side_w, int side_h, int tile_w, int tile_h,
+                TurnTile turn_tile)
 {
     for (int y = 0; y < side_h; y += tile_h)
         for (int x = 0; x < side_w; x += tile_w) {
@@ -90,8 +89,8 @@ IM_STATUS chroma_quarter_turn(const Image &src, const Image &dst, const Turn &tu
     tiles_each(turn, src.width / 2, src.height / 2, tile_w, tile_h,
                [&](int x, int y, int w, int h, int out_x, int out_y) {
                    // A turned tile has h pairs in each of its w rows.
-                   libyuv::SplitRotateUV(src.chroma_row(2 * y) + 2 * x, src.stride, cb, h, cr, h,
-                                         w, h, turn.mode);
+                   libyuv::SplitRotateUV(src.chroma_row(2 * y) + 2 * x, src.stride, cb, h, cr, h, w,
+                                         h, turn.mode);
                    libyuv::MergeUVPlane(cb, h, cr, h, dst.chroma_row(2 * out_y) + 2 * out_x,
                                         dst.stride, h, w);
                });

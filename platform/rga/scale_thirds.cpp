@@ -6,11 +6,9 @@
 
 #include "rga_scale_thirds.h"
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // The loops, inlined into a plain and an AVX2 copy of each kernel below.
 #define RGA_LOOP inline __attribute__((always_inline))

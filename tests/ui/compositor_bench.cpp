@@ -26,8 +26,7 @@
 #include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kCamW = 1920, kCamH = 1080;
 constexpr int kLcdW = 720, kLcdH = 1280;

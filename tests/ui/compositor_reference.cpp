@@ -10,11 +10,9 @@ CompositorReference::CompositorReference(int screen_w, int screen_h)
       scaled_(static_cast<size_t>(screen_w) * screen_h * 3 / 2),
       turned_(static_cast<size_t>(screen_w) * screen_h * 3 / 2),
       ui_premul_(static_cast<size_t>(screen_w) * screen_h * 4)
-{
-}
+{}
 
-void CompositorReference::full_screen(const reference_frame_t &cam, const uint8_t *ui,
-                                      uint8_t *out)
+void CompositorReference::full_screen(const reference_frame_t &cam, const uint8_t *ui, uint8_t *out)
 {
     // Scale first: the turn and the conversion then move the screen's pixels only.
     const int sw = screen_h_, sh = screen_w_; // the screen turned back

@@ -11,8 +11,7 @@ struct reference_frame_t {
     int width, height;
 };
 
-class CompositorReference
-{
+class CompositorReference {
   public:
     // For a camera picture turned by a quarter turn onto a screen of screen_w x screen_h.
     CompositorReference(int screen_w, int screen_h);
@@ -27,7 +26,7 @@ class CompositorReference
 
   private:
     int screen_w_, screen_h_;
-    std::vector<uint8_t> scaled_;  // NV12, camera side up, at the screen's size turned back
-    std::vector<uint8_t> turned_;  // I420 at the screen's size
+    std::vector<uint8_t> scaled_; // NV12, camera side up, at the screen's size turned back
+    std::vector<uint8_t> turned_; // I420 at the screen's size
     std::vector<uint8_t> ui_premul_;
 };

@@ -11,7 +11,7 @@
 // to it lives, also after the block is freed, as a DMA buffer lives on while an
 // importer holds it; such memory is not handed to a new block until it is let go.
 class MbMemory {
-public:
+  public:
     MbMemory(uint8_t *addr, size_t size) : addr_(addr), size_(size) {}
     ~MbMemory(); // unmaps
     MbMemory(const MbMemory &) = delete;
@@ -19,7 +19,7 @@ public:
     uint8_t *addr() const { return addr_; }
     size_t size() const { return size_; }
 
-private:
+  private:
     uint8_t *addr_;
     size_t size_;
 };
