@@ -38,10 +38,12 @@ const Turn *turn_find(int code)
 
 // A quarter turn goes tile by tile: the destination rows that a tile writes stay in
 // the cache until they are whole, which makes the turn about a third faster than one
-// sweep over the whole plane. Sides in samples of the luma plane; chroma tiles cover
-// the same picture area.
-constexpr int kTileRows = 128;
-constexpr int kTileCols = 256;
+// sweep over the whole plane. Sides in samples (chroma: Cb Cr pairs), the fastest
+// found for a 1080p picture.
+constexpr int kLumaTileRows = 128;
+constexpr int kLumaTileCols = 256;
+constexpr int kChromaTileRows = 32;
+constexpr int kChromaTileCols = 128;
 
 // Where the top-left corner of a w x h tile at (x, y) lands in a quarter-turned plane
 // of a plane of sides side_w x side_h.
@@ -69,7 +71,7 @@ void tiles_each(const Turn &turn, int side_w, int side_h, int tile_w, int tile_h
 
 void luma_quarter_turn(const Image &src, const Image &dst, const Turn &turn)
 {
-    tiles_each(turn, src.width, src.height, kTileCols, kTileRows,
+    tiles_each(turn, src.width, src.height, kLumaTileCols, kLumaTileRows,
                [&](int x, int y, int w, int h, int out_x, int out_y) {
                    libyuv::RotatePlane(src.row(y) + x, src.stride, dst.row(out_y) + out_x,
                                        dst.stride, w, h, turn.mode);
@@ -80,7 +82,7 @@ void luma_quarter_turn(const Image &src, const Image &dst, const Turn &turn)
 // tile is split and turned into scratch and merged back into the destination at once.
 IM_STATUS chroma_quarter_turn(const Image &src, const Image &dst, const Turn &turn)
 {
-    const int tile_w = kTileCols / 2, tile_h = kTileRows / 2; // in pairs
+    const int tile_w = kChromaTileCols, tile_h = kChromaTileRows;
     const size_t tile_bytes = static_cast<size_t>(tile_w) * tile_h;
     uint8_t *cb = scratch_take(Scratch::Band, 2 * tile_bytes);
     if (cb == nullptr)
