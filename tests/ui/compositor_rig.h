@@ -69,13 +69,11 @@ class CompositorRig : public ::testing::Test
     // Hands `colour` for the area to the display's flush callback, as LVGL would.
     void flush_ui(lv_area_t area, lv_color_t colour);
 
-    // Frames shown by the panel so far; waits until `count` have been shown (a full-screen
-    // pass takes about 0.2 s under ThreadSanitizer: the deadlines leave room for a
-    // loaded machine).
+    // Frames shown by the panel so far; waits until `count` have been shown.
     uint64_t frames_shown() const;
-    bool wait_frames_shown(uint64_t count, int timeout_ms = 10000) const;
+    bool wait_frames_shown(uint64_t count, int timeout_ms = 5000) const;
     // Waits for `more` frames beyond those shown now.
-    bool wait_more_frames(uint64_t more, int timeout_ms = 10000) const;
+    bool wait_more_frames(uint64_t more, int timeout_ms = 5000) const;
 
     // Waits until no frame has been shown for `quiet` (at most `limit_ms`).
     bool wait_until_still(int quiet_ms, int limit_ms = 10000) const;
