@@ -144,6 +144,16 @@ void SensorPattern::fill(RK_U32 seq, RK_U8 *dst, SensorPaint *paint) const
     paint->box = box;
 }
 
+std::shared_ptr<const SensorPattern> sensor_pattern_get(int sensor, RK_U32 width, RK_U32 height)
+{
+    return std::make_shared<const SensorPattern>(sensor, width, height);
+}
+
+void sensor_pattern_fill(const SensorPattern &pattern, RK_U32 seq, RK_U8 *dst, SensorPaint *paint)
+{
+    pattern.fill(seq, dst, paint);
+}
+
 void mpi_test_sensor_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y,
                            RK_U8 yuv[3])
 {

@@ -11,6 +11,7 @@
 
 #include "mpi_types.h"
 
+#include <memory>
 #include <vector>
 
 // What a frame buffer holds from the last fill, so the next fill can patch it.
@@ -39,6 +40,13 @@ class SensorPattern {
     std::vector<RK_U8> luma_[kRowKinds];
     std::vector<RK_U8> chroma_[kRowKinds]; // interleaved Cb Cr, one per two luma samples
 };
+
+// The pattern of `sensor` (0 or 1) at width x height, for those that draw frames of
+// their own (a benchmark's pictures); a new one each call, as it costs three rows.
+std::shared_ptr<const SensorPattern> sensor_pattern_get(int sensor, RK_U32 width, RK_U32 height);
+
+// Writes frame number `seq` into `dst`, as SensorPattern::fill.
+void sensor_pattern_fill(const SensorPattern &pattern, RK_U32 seq, RK_U8 *dst, SensorPaint *paint);
 
 // Where the moving box lies in frame `seq`.
 RECT_S sensor_pattern_box(RK_U32 width, RK_U32 height, RK_U32 seq);

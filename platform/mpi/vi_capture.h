@@ -71,7 +71,7 @@ private:
     const RK_U32 height_;
     // Capture thread only, once the thread runs. The pattern is made when no Y4M file
     // feeds the sensor, or when the file fails.
-    std::unique_ptr<const SensorPattern> pattern_;
+    std::shared_ptr<const SensorPattern> pattern_;
     std::unique_ptr<Y4mSource> y4m_;
 
     std::mutex mutex_; // guards everything below
