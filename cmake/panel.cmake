@@ -30,13 +30,13 @@ function(panel_add_test)
     endif()
 endfunction()
 
-# panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [ENV K=V ...])
+# panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [LABELS threaded ...] [ENV K=V ...])
 # A C program that uses a delivered module through its public header, as the module's
 # C users do: compiled as C, so the build fails when the header is not C or a function
 # cannot be linked by its plain name; run by CTest, where a failed check ends it with a
 # non-zero status (tests/support/c_check.h).
 function(panel_add_c_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     set_target_properties(${T_NAME} PROPERTIES PANEL_TEST TRUE C_STANDARD 11
                           C_STANDARD_REQUIRED ON)
@@ -44,6 +44,9 @@ function(panel_add_c_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} c_check)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120)
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
     if(T_ENV)
         set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
     endif()
