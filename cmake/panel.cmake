@@ -7,19 +7,11 @@ function(panel_warnings target)
     target_compile_options(${target} PRIVATE ${PANEL_WARNINGS})
 endfunction()
 
-# panel_add_test(NAME n SOURCES a.cpp ... [LIBS l ...] [LABELS threaded ...] [ENV K=V ...])
-# One GoogleTest binary per module or subsystem; it lands in build/bin like every
-# executable. Tests labelled "threaded" are also run under ThreadSanitizer.
-function(panel_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-    add_executable(${T_NAME} ${T_SOURCES})
-    panel_warnings(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
-                          Threads::Threads)
+# The test program `NAME` run by CTest (through the emulator when the build has one),
+# with its time limit in seconds, its labels and its environment.
+function(panel_register_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;ENV" ${ARGN})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
-    endif()
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
@@ -27,4 +19,90 @@ function(panel_add_test)
     if(T_ENV)
         set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
     endif()
+endfunction()
+
+# panel_add_test(NAME n SOURCES a.cpp ... [LIBS l ...] [LABELS threaded ...] [ENV K=V ...])
+# One GoogleTest binary per module or subsystem; it lands in build/bin like every
+# executable. Tests labelled "threaded" are also run under ThreadSanitizer.
+function(panel_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    set_target_properties(${T_NAME} PROPERTIES PANEL_TEST TRUE)
+    panel_warnings(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                          Threads::Threads)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    panel_register_test(NAME ${T_NAME} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENV ${T_ENV})
+endfunction()
+
+# panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [LABELS threaded ...] [ENV K=V ...])
+# A C program that uses a delivered module through its public header, as the module's
+# C users do: compiled as C, so the build fails when the header is not C or a function
+# cannot be linked by its plain name; run by CTest, where a failed check ends it with a
+# non-zero status (tests/support/c_check.h).
+function(panel_add_c_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    set_target_properties(${T_NAME} PROPERTIES PANEL_TEST TRUE C_STANDARD 11
+                          C_STANDARD_REQUIRED ON)
+    panel_warnings(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} c_check)
+    panel_register_test(NAME ${T_NAME} TIMEOUT 120 LABELS ${T_LABELS} ENV ${T_ENV})
+endfunction()
+
+# The path by which tests and scripts start one of the project's programs: the
+# program in bin/, or there its launcher when the build runs under an emulator (see
+# panel_emulate_programs).
+function(panel_program_path var target)
+    set(${var} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/$<TARGET_FILE_NAME:${target}> PARENT_SCOPE)
+endfunction()
+
+# Every executable target defined in `dir` and the directories below it.
+function(panel_executables_below var dir)
+    set(found)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        panel_executables_below(below ${subdir})
+        list(APPEND found ${below})
+    endforeach()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# Under an emulator (CMAKE_CROSSCOMPILING_EMULATOR: the armhf build on qemu-user) the
+# kernel cannot start a program of this build by itself, yet tests and scripts start
+# them from bin/ (the end-to-end tests, the tools' tests, run-panel --bin). So each
+# program's binary goes to bin/emulated/, and bin/<name> becomes a script that runs it
+# through the emulator, under the same process id (signals reach the program).
+# Test binaries stay where they are: CTest itself puts the emulator in front of them.
+# Call once, after every target is defined.
+function(panel_emulate_programs)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        return()
+    endif()
+    set(emulator)
+    foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR})
+        string(APPEND emulator " \"${word}\"")
+    endforeach()
+    panel_executables_below(programs ${PROJECT_SOURCE_DIR})
+    foreach(program ${programs})
+        get_target_property(is_test ${program} PANEL_TEST)
+        if(is_test)
+            continue()
+        endif()
+        set_target_properties(${program} PROPERTIES
+                              RUNTIME_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/emulated)
+        file(GENERATE OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/$<TARGET_FILE_NAME:${program}>
+             CONTENT "#!/bin/sh\nexec${emulator} \"$<TARGET_FILE:${program}>\" \"$@\"\n"
+             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE)
+    endforeach()
 endfunction()

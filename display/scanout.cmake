@@ -1,14 +1,18 @@
-# The scanout module, built twice from one source: `scanout` on the simulated KMS
-# device of platform/drm (tests, the demo), `scanout_libdrm` on the real libdrm, as
-# the board links it.
+# The scanout module, built twice from one source on the host: `scanout` on the
+# simulated KMS device of platform/drm (tests, the demo), `scanout_libdrm` on the real
+# libdrm, as the board links it. The board build makes `scanout` on libdrm alone.
 file(GLOB scanout_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/scanout*.cpp)
 
-add_library(scanout STATIC ${scanout_sources})
-target_include_directories(scanout PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(scanout PUBLIC drm_sim PRIVATE panel_sysroot)
-panel_warnings(scanout)
+function(scanout_module name drm)
+    add_library(${name} STATIC ${scanout_sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    target_link_libraries(${name} PUBLIC ${drm} PRIVATE panel_sysroot)
+    panel_warnings(${name})
+endfunction()
 
-add_library(scanout_libdrm STATIC ${scanout_sources})
-target_include_directories(scanout_libdrm PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(scanout_libdrm PUBLIC PkgConfig::LIBDRM PRIVATE panel_sysroot)
-panel_warnings(scanout_libdrm)
+if(PANEL_PLATFORM STREQUAL "board")
+    scanout_module(scanout PkgConfig::LIBDRM)
+else()
+    scanout_module(scanout drm_sim)
+    scanout_module(scanout_libdrm PkgConfig::LIBDRM)
+endif()

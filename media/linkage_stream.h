@@ -6,6 +6,10 @@
 
 #include "rockit_ctx.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Sets the stream up, blocks while it runs, tears it down and returns: 0 after a full
 // teardown, -1 when the context record cannot be allocated, or the code of the first
 // failing step (nothing set up before it is undone). One stream at a time.
@@ -24,3 +28,7 @@ int rockit_pipe0_unbind(ROCKIT_CTX_S *c);
 // Waits for the stream thread's end (at once when no thread was started), then unbinds
 // and takes the channels and the RTSP session down.
 int rockit_pipe0_destroy(ROCKIT_CTX_S *c);
+
+#ifdef __cplusplus
+}
+#endif

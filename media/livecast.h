@@ -9,6 +9,10 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Starts the server and its session (installing the process's SIGPIPE handler first).
 // Failures of the server library are not reported: a server that could not start
 // leaves the module sending nothing.
@@ -25,3 +29,7 @@ void livecast_send_live0(const uint8_t *data, int len, uint64_t pts);
 // The SIGPIPE handler: logs the signal, so a client that went away does not end the
 // process.
 void handle_pipe(int sig);
+
+#ifdef __cplusplus
+}
+#endif

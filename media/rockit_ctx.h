@@ -18,12 +18,12 @@
 
 // One camera-input channel.
 typedef struct {
-    RK_S32 dev_id;   // device id = camera id
-    RK_S32 pipe_id;  // always equal to dev_id
-    RK_S32 chn_id;   // 1 on the display path, 0 on the streaming pipe
-    RK_BOOL freeze;  // freeze state applied when the channel starts
-    VI_DEV_ATTR_S dev_attr;        // handed to an unconfigured device, all zero
-    VI_DEV_BIND_PIPE_S bind_pipe;  // stays zero: the set-up binds from a record of its own
+    RK_S32 dev_id;                // device id = camera id
+    RK_S32 pipe_id;               // always equal to dev_id
+    RK_S32 chn_id;                // 1 on the display path, 0 on the streaming pipe
+    RK_BOOL freeze;               // freeze state applied when the channel starts
+    VI_DEV_ATTR_S dev_attr;       // handed to an unconfigured device, all zero
+    VI_DEV_BIND_PIPE_S bind_pipe; // stays zero: the set-up binds from a record of its own
     VI_CHN_ATTR_S chn_attr;
     VI_SAVE_FILE_INFO_S save_file; // bCfg non-zero: capture the channel to a file
 } VI_CTX_S;
@@ -101,4 +101,12 @@ typedef struct {
     VPSS_CTX_S vpss;
 } ROCKIT_CTX_S;
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 extern ROCKIT_CTX_S *ctx;
+
+#ifdef __cplusplus
+}
+#endif

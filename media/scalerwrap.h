@@ -11,6 +11,10 @@
 
 #include "rockit_ctx.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Writes the defaults into record->vpss: the group takes NV12 pictures up to 4096x4096
 // at any frame rate, uncompressed; each of the first chn_num channels (at most four)
 // makes pictures of the input's size (width x height), neither mirrored nor flipped, at
@@ -27,3 +31,7 @@ int rockit_create_vpss(const VPSS_CTX_S *vpss);
 // The reverse: stops the group, disables channels 0 to chn_num - 1, drops the backup
 // frame and destroys the group. A chn_num above 4 is refused as by create.
 int rockit_destroy_vpss(const VPSS_CTX_S *vpss);
+
+#ifdef __cplusplus
+}
+#endif

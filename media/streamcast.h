@@ -11,6 +11,10 @@
 
 #include "rockit_ctx.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Writes the encoder defaults and settles buf_size (the picture's buffer size when it
 // is 0). Returns 0, the platform's code of a failed size calculation, or -1 for a
 // buffer over 256 MiB.
@@ -32,3 +36,7 @@ int rockit_destroy_venc(VENC_CTX_S venc);
 
 // The stream thread's entry; `arg` is the VENC_CTX_S. Returns null.
 void *streamcast_get_stream(void *arg);
+
+#ifdef __cplusplus
+}
+#endif

@@ -22,6 +22,11 @@ panel_add_test(NAME display_scanout_demo_test
                        ${PROJECT_SOURCE_DIR}/tests/app/sandbox_root.cpp
                LIBS panel_display_file)
 target_include_directories(display_scanout_demo_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)
+panel_program_path(scanout_demo_path scanout-demo)
 target_compile_definitions(display_scanout_demo_test
-                           PRIVATE SCANOUT_DEMO_PATH="$<TARGET_FILE:scanout-demo>")
+                           PRIVATE SCANOUT_DEMO_PATH="${scanout_demo_path}")
 add_dependencies(display_scanout_demo_test scanout-demo)
+
+# The module from C, on the simulated device.
+panel_add_c_test(NAME display_scanout_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_c_test.c
+                 LIBS scanout)

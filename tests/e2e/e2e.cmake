@@ -8,6 +8,6 @@ panel_add_test(NAME e2e_panel_test
                LIBS test_wait LABELS threaded TIMEOUT 900)
 target_include_directories(e2e_panel_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_SOURCE_DIR}/tests/app)
-target_compile_definitions(e2e_panel_test PRIVATE
-                           CAMERA_PANEL_PATH="$<TARGET_FILE:camera_panel>")
+panel_program_path(camera_panel_path camera_panel)
+target_compile_definitions(e2e_panel_test PRIVATE CAMERA_PANEL_PATH="${camera_panel_path}")
 add_dependencies(e2e_panel_test camera_panel)

@@ -339,7 +339,14 @@ TEST_F(PanelEndToEnd, QuickTapsMadeWhileTheLedOutputsAreWrittenAreNotLost)
         PanelFrame f = panel.frame();
         ASSERT_TRUE(f.valid());
         const Spot led_probe = probe(f, kLed);
-        const Rgb idle = f.rgb(led_probe.x, led_probe.y);
+        // The released look, as the untouched "Switch" shows it. The panel may not have
+        // shown the last round's release yet (a slow machine, or an emulated one, makes
+        // few frames a second): the press is only told from a released LED.
+        const Rgb idle = f.rgb(probe(f, kSwitch).x, probe(f, kSwitch).y);
+        ASSERT_TRUE(panel.wait_frame(
+            [&](const PanelFrame &g) { return !differs(g.rgb(led_probe.x, led_probe.y), idle); },
+            kTimeout))
+            << "LED not shown released";
         ASSERT_TRUE(panel.press(kLed.x + kLed.width / 2, bottom_row(f), [&](const PanelFrame &g) {
             return differs(g.rgb(led_probe.x, led_probe.y), idle);
         })) << "no pressed look of LED";

@@ -29,3 +29,6 @@ panel_add_test(NAME isp_core_test
                        ${CMAKE_CURRENT_LIST_DIR}/isp_group_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/isp_scene_test.cpp
                LIBS isp_test_support)
+
+panel_add_c_test(NAME isp_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/isp_c_test.c LIBS isp
+                 ENV rt_log_level=2)

@@ -27,3 +27,7 @@ panel_add_test(NAME media_streampipe_test
                LIBS linkage test_wait LABELS threaded ENV rt_log_level=5)
 target_link_options(media_streampipe_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc
                     -Wl,--wrap=pthread_create)
+
+# The streaming pipe and the encoder channel from C, with the RTSP session in C.
+panel_add_c_test(NAME media_streaming_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/streaming_c_test.c
+                 LIBS linkage Threads::Threads LABELS threaded ENV rt_log_level=2)

@@ -9,3 +9,6 @@ target_include_directories(media_scalerwrap_test SYSTEM PRIVATE ${LIBYUV_INCLUDE
 foreach(call ${scalerwrap_wrapped})
     target_link_options(media_scalerwrap_test PRIVATE -Wl,--wrap=RK_MPI_VPSS_${call})
 endforeach()
+
+panel_add_c_test(NAME media_scalerwrap_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scalerwrap_c_test.c
+                 LIBS scalerwrap ENV rt_log_level=2)

@@ -17,8 +17,9 @@ foreach(part pass fault port)
 endforeach()
 
 # The speed of the compositor's passes: a Google Benchmark program, run by hand (never
-# by ctest), built when the library is installed.
-if(benchmark_FOUND)
+# by ctest), built when the library is installed and on x86, whose cache-flush
+# instruction leaves the camera frames out of the caches as the camera's DMA does.
+if(benchmark_FOUND AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
     add_executable(compositor_bench ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/compositor_reference.cpp)
     panel_warnings(compositor_bench)

@@ -142,12 +142,7 @@ class CompositorFaults : public CompositorRig {
                                           std::to_string(fault_pending()) + " pending";
                                }));
         if (c.ends_thread)
-            EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; },
-                                   [&] {
-                                       return "the compositor thread still runs: " +
-                                              std::to_string(thread_count()) + " threads, " +
-                                              std::to_string(threads_before) + " before";
-                                   }));
+            EXPECT_TRUE(wait_thread_count(threads_before)) << "the compositor thread still runs";
         else
             EXPECT_TRUE(wait_more_frames(3)) << "the compositor stopped sending";
         stop();

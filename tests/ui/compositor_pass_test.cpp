@@ -246,7 +246,7 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     ASSERT_TRUE(wait_camera_idle(1));
     ASSERT_TRUE(wait_until_still(200)); // now inside a frame wait
     stop();
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_TRUE(wait_thread_count(threads_before));
     EXPECT_EQ(mpi_test_block_count(), blocks_before);
     EXPECT_EQ(memfd_descriptors().size() - mpi_test_block_idle_count(), fds_before);
     EXPECT_EQ(rga_test_handle_count(), 0u);

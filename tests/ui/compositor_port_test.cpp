@@ -166,7 +166,7 @@ TEST_F(DisplayPort, DeinitLeavesNoThreadBufferOrBlock)
     ASSERT_TRUE(wait_more_frames(2));
     EXPECT_EQ(thread_count(), threads_before + 1);
     stop();
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_TRUE(wait_thread_count(threads_before));
     EXPECT_EQ(mpi_test_block_count(), blocks_before);
     EXPECT_EQ(memfd_descriptors().size(), fds_before);
 }

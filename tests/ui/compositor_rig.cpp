@@ -107,6 +107,13 @@ std::set<int> memfd_descriptors()
     return test_wait::until(done, seen, test_wait::kDeadline, std::chrono::milliseconds(2));
 }
 
+::testing::AssertionResult wait_thread_count(int count)
+{
+    return wait_until(
+        [&] { return thread_count() == count; },
+        [&] { return std::to_string(thread_count()) + " threads, not " + std::to_string(count); });
+}
+
 int thread_count()
 {
     int count = 0;

@@ -46,6 +46,10 @@ void output_of(int code, int out_w, int out_h, int sx, int sy, int *ox, int *oy)
 
 // Threads of this process now.
 int thread_count();
+// Waits until the process has `count` threads. A thread that has been joined is still
+// listed for a moment while it finishes leaving: the kernel, and far longer qemu-user,
+// wake the joiner before the thread is gone.
+::testing::AssertionResult wait_thread_count(int count);
 
 // DMA-buf descriptors of this process that are memfd buffer blocks.
 std::set<int> memfd_descriptors();

@@ -1,0 +1,27 @@
+# Toolchain file: the host platform (or the board code) built for ARMv7 hard-float,
+# 32-bit, with Debian's arm-linux-gnueabihf cross compiler against the :armhf
+# libraries that scripts/setup installs beside the PC's (multiarch), and run through
+# qemu-user:
+#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+# The libraries live in the host's own tree, under the multiarch directories.
+set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+
+# GStreamer's RTSP server cannot be installed for armhf beside the PC's on bookworm;
+# scripts/setup unpacks it into this private sysroot (see there).
+set(PANEL_ARMHF_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../.deps/armhf-sysroot)
+cmake_path(NORMAL_PATH PANEL_ARMHF_SYSROOT)
+
+# pkg-config sees the armhf .pc files only, never the PC's.
+set(ENV{PKG_CONFIG_LIBDIR}
+    "${PANEL_ARMHF_SYSROOT}/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
+unset(ENV{PKG_CONFIG_PATH})
+
+# CTest (and every test that starts one of the project's programs) runs the armhf
+# binaries through qemu-user. The armhf dynamic loader and libraries are where
+# multiarch puts them in the host's root, so qemu needs no -L.
+find_program(PANEL_QEMU_ARM qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PANEL_QEMU_ARM})
