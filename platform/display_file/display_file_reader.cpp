@@ -3,6 +3,8 @@
 
 #include "display_file_reader.h"
 
+#include "display_file_rows.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -35,6 +37,7 @@ bool sane(const DisplayFileFrame &f, uint32_t format, size_t file_size)
     return format == kDisplayFileFormatBgra8888 && f.width > 0 && f.height > 0 &&
            f.width <= kMaxSide && f.height <= kMaxSide &&
            f.stride >= f.width * kDisplayFileBytesPerPixel &&
+           f.stride % kDisplayFileBytesPerPixel == 0 && // rows of whole pixels, loaded as words
            kDisplayFileHeader + static_cast<uint64_t>(f.stride) * f.height <= file_size;
 }
 
@@ -112,9 +115,8 @@ bool DisplayFileReader::copy_once(const DisplayFileFrame &frame, DisplayFilePict
     picture->pixels.resize(static_cast<size_t>(frame.width) * frame.height);
     auto *dst = reinterpret_cast<uint8_t *>(picture->pixels.data());
     for (uint32_t y = 0; y < frame.height; ++y)
-        std::memcpy(dst + y * row,
-                    map_ + kDisplayFileHeader + static_cast<size_t>(y) * frame.stride, row);
-    __atomic_thread_fence(__ATOMIC_ACQUIRE); // the pixels before the numbers below
+        display_file_row_load(dst + y * row, map_ + kDisplayFileHeader + size_t{y} * frame.stride,
+                              frame.width);
     const uint64_t writing = u64_at(map_, kDisplayFileWritingAt, __ATOMIC_RELAXED);
     const uint64_t after = u64_at(map_, kDisplayFileCounterAt, __ATOMIC_RELAXED);
     picture->width = frame.width;

@@ -2,6 +2,8 @@
 
 #include "display_file_writer.h"
 
+#include "display_file_rows.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +67,6 @@ DisplayFileWriter::~DisplayFileWriter()
 void DisplayFileWriter::begin_frame()
 {
     __atomic_store_n(u64_at(map_, kDisplayFileWritingAt), counter_ + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE); // the number before any pixel of the frame
     writing_ = true;
 }
 
@@ -75,15 +76,9 @@ void DisplayFileWriter::put(const uint8_t *src, uint32_t src_stride, uint32_t x,
     if (!writing_)
         begin_frame();
     const size_t stride = static_cast<size_t>(width_) * kDisplayFileBytesPerPixel;
-    uint8_t *dst =
-        map_ + kDisplayFileHeader + y * stride + static_cast<size_t>(x) * kDisplayFileBytesPerPixel;
-    const size_t row = static_cast<size_t>(width) * kDisplayFileBytesPerPixel;
-    if (row == stride && src_stride == stride) {
-        std::memcpy(dst, src, row * height);
-        return;
-    }
+    uint8_t *dst = map_ + kDisplayFileHeader + y * stride + size_t{x} * kDisplayFileBytesPerPixel;
     for (uint32_t r = 0; r < height; ++r)
-        std::memcpy(dst + r * stride, src + static_cast<size_t>(r) * src_stride, row);
+        display_file_row_store(dst + r * stride, src + size_t{r} * src_stride, width);
 }
 
 void DisplayFileWriter::set_counter(uint64_t count)

@@ -122,13 +122,14 @@ TEST_F(DisplayFileTest, RefusesFilesThatAreNotWholeFrames)
         {"zero width", 8, 0, DisplayFileRead::BadPicture},
         {"zero height", 12, 0, DisplayFileRead::BadPicture},
         {"stride below width", 16, 12, DisplayFileRead::BadPicture},
+        {"stride not whole pixels", 16, 18, DisplayFileRead::BadPicture},
         {"other format", 20, 0x10, DisplayFileRead::BadPicture},
         {"huge height", 12, 1u << 30, DisplayFileRead::BadPicture},
         {"short file", SIZE_MAX, 0, DisplayFileRead::BadPicture},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = display_image(4, 4, 16, 1);
+        std::vector<uint8_t> bytes = display_image(4, 4, 20, 1);
         if (c.offset == SIZE_MAX)
             bytes.pop_back();
         else
