@@ -16,9 +16,7 @@ panel_add_test(NAME media_streamcast_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/streamcast_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/livecast_fake.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
-                       ${PROJECT_SOURCE_DIR}/tests/mpi/venc_probe.cpp
-               LIBS streamcast test_wait LABELS threaded ENV rt_log_level=5)
-target_include_directories(media_streamcast_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/mpi)
+               LIBS streamcast test_support LABELS threaded ENV rt_log_level=5)
 target_link_options(media_streamcast_test PRIVATE -Wl,--wrap=malloc)
 panel_add_test(NAME media_streampipe_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/streampipe_test.cpp
