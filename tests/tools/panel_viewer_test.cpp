@@ -11,7 +11,7 @@
 #include "viewer_options.h"
 
 #include "tp.h"
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 
