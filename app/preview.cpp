@@ -5,10 +5,11 @@
 #include "lvgl.h"
 #include "panel_values.h"
 #include "screen_bg.h"
+#include "screen_widget.h"
 #include "setting.h"
 
-#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -20,8 +21,6 @@ int sensor_dev_id;
 
 // The display path captures the preview on camera-input channel 1 of each pipe.
 constexpr int kPreviewViChannel = 1;
-// Opaque pure red, shown only while a button has keypad focus.
-constexpr uint32_t kFocusOutlineHex = 0xFF0000;
 
 constexpr int kGpioLed = 117;
 constexpr int kGpioLedInverse = 121;
@@ -84,13 +83,22 @@ void btn1_event_cb(lv_event_t *e)
     setting_start(start_without_return);
 }
 
+// A click flips the GPIO button's own level, which outlives the screen; false for
+// every other event.
+bool toggled_by_click(lv_event_t *e, int *state)
+{
+    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+        return false;
+    *state = !*state;
+    return true;
+}
+
 // "LED": GPIO 121 always carries the inverse of GPIO 117.
 void btn2_event_cb(lv_event_t *e)
 {
     static int state = 0;
-    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
+    if (!toggled_by_click(e, &state))
         return;
-    state = !state;
     gpio_output_value(kGpioLed, state);
     gpio_output_value(kGpioLedInverse, !state);
 }
@@ -99,38 +107,17 @@ void btn2_event_cb(lv_event_t *e)
 void btn3_event_cb(lv_event_t *e)
 {
     static int state = 0;
-    if (lv_event_get_code(e) != LV_EVENT_CLICKED)
-        return;
-    state = !state;
-    gpio_output_value(kGpioRelay, state);
+    if (toggled_by_click(e, &state))
+        gpio_output_value(kGpioRelay, state);
 }
-
-struct ButtonRow {
-    const char *label;
-    lv_coord_t width, height, x, y;
-    lv_event_cb_t callback;
-};
 
 // Along the bottom edge, 10 pixels apart, in creation order.
-const ButtonRow kButtons[] = {
-    {"Switch", 120, 50, 10, -10, btn0_event_cb},
-    {"setting", 120, 50, 140, -10, btn1_event_cb},
-    {"LED", 90, 50, 270, -10, btn2_event_cb},
-    {"RELAY", 90, 50, 370, -10, btn3_event_cb},
+const screen_widget_t kButtons[] = {
+    {lv_btn_create, 120, 50, LV_ALIGN_BOTTOM_LEFT, 10, -10, btn0_event_cb, "Switch"},
+    {lv_btn_create, 120, 50, LV_ALIGN_BOTTOM_LEFT, 140, -10, btn1_event_cb, "setting"},
+    {lv_btn_create, 90, 50, LV_ALIGN_BOTTOM_LEFT, 270, -10, btn2_event_cb, "LED"},
+    {lv_btn_create, 90, 50, LV_ALIGN_BOTTOM_LEFT, 370, -10, btn3_event_cb, "RELAY"},
 };
-
-void create_button(lv_obj_t *parent, const ButtonRow &row)
-{
-    lv_obj_t *btn = lv_btn_create(parent);
-    lv_obj_set_style_outline_color(btn, lv_color_hex(kFocusOutlineHex),
-                                   LV_PART_MAIN | LV_STATE_FOCUS_KEY);
-    lv_obj_set_size(btn, row.width, row.height);
-    lv_obj_add_event_cb(btn, row.callback, LV_EVENT_ALL, nullptr);
-    lv_obj_align(btn, LV_ALIGN_BOTTOM_LEFT, row.x, row.y);
-    lv_obj_t *label = lv_label_create(btn);
-    lv_label_set_text(label, row.label);
-    lv_obj_center(label);
-}
 
 } // namespace
 
@@ -144,26 +131,16 @@ void preview_start(void (*return_cb)(void))
     transparent.full = 0;
     img_bg = screen_bg_create(transparent);
     create_panel();
-    preview_main_bg_obj = screen_bg_show(img_bg);
-    for (const ButtonRow &row : kButtons)
-        create_button(preview_main_bg_obj, row);
+    preview_main_bg_obj = screen_widgets_show(img_bg, kButtons, std::size(kButtons));
 }
 
 void preview_stop(void)
 {
-    if (preview_main_bg_obj != nullptr) {
-        lv_obj_del(preview_main_bg_obj);
-        preview_main_bg_obj = nullptr;
-    }
-    if (preview_main_obj != nullptr) {
-        lv_obj_del(preview_main_obj);
-        preview_main_obj = nullptr;
-    }
+    screen_obj_del(&preview_main_bg_obj);
+    screen_obj_del(&preview_main_obj);
     // Freed only now that the object showing it is gone.
     screen_bg_free(&img_bg);
-    if (pReturn_cb != nullptr)
-        pReturn_cb();
-    pReturn_cb = nullptr;
+    screen_return(&pReturn_cb);
     lv_destroy_all_video_win();
 }
 

@@ -3,6 +3,7 @@
 
 #include "screenout.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
@@ -19,13 +20,17 @@ constexpr RK_U32 kChnPriority = 1;
 constexpr RK_U32 kFallbackLong = 1024;
 constexpr RK_U32 kFallbackShort = 600;
 
-// One bring-up step: the call, then the line printed on failure and on success
-// (either may be absent).
-struct VoStep {
-    RK_S32 (*run)(VO_CTX_S *vo);
-    void (*failed)(const VO_CTX_S *vo, RK_S32 ret);
-    void (*done)(const VO_CTX_S *vo);
-};
+// Prints a step's failure line and hands its code back.
+RK_S32 step_failed(RK_S32 ret, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+RK_S32 step_failed(RK_S32 ret, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    return ret;
+}
 
 void vo_fill_layer(VO_CTX_S *vo)
 {
@@ -50,80 +55,87 @@ void vo_fill_layer_format(VO_CTX_S *vo)
     vo->csc.u32Satuature = kCscLevel;
 }
 
-void print_chn_failed(const VO_CTX_S *vo, RK_S32)
+// The device: its public attributes, then on.
+RK_S32 vo_device_up(VO_CTX_S *vo)
 {
-    printf("create layer %d ch vo failed!\n", vo->chn_id);
+    RK_S32 ret = RK_MPI_VO_SetPubAttr(vo->dev_id, &vo->pub_attr);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_SetPubAttr %x\n", ret);
+    puts("RK_MPI_VO_SetPubAttr success");
+    ret = RK_MPI_VO_Enable(vo->dev_id);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_Enable err is %x\n", ret);
+    puts("RK_MPI_VO_Enable success");
+    return 0;
 }
 
-const VoStep kCreateSteps[] = {
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_SetPubAttr(vo->dev_id, &vo->pub_attr); },
-     [](const VO_CTX_S *, RK_S32 ret) { printf("RK_MPI_VO_SetPubAttr %x\n", ret); },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_SetPubAttr success"); }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_Enable(vo->dev_id); },
-     [](const VO_CTX_S *, RK_S32 ret) { printf("RK_MPI_VO_Enable err is %x\n", ret); },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_Enable success"); }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_GetLayerDispBufLen(vo->layer_id, &vo->disp_buf_len); },
-     [](const VO_CTX_S *, RK_S32 ret) {
-         printf("Get display buf len failed with error code %d!\n", ret);
-     },
-     [](const VO_CTX_S *vo) {
-         printf("Get VoLayer %d disp buf len is %d.\n", vo->layer_id, vo->disp_buf_len);
-     }},
-    {[](VO_CTX_S *vo) {
-         vo->disp_buf_len = kDispBufLen;
-         return RK_MPI_VO_SetLayerDispBufLen(vo->layer_id, vo->disp_buf_len);
-     },
-     nullptr,
-     [](const VO_CTX_S *vo) {
-         printf("Agin Get VoLayer %d disp buf len is %d.\n", vo->layer_id, vo->disp_buf_len);
-     }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_GetPubAttr(vo->dev_id, &vo->pub_attr); },
-     [](const VO_CTX_S *, RK_S32) { puts("RK_MPI_VO_GetPubAttr fail!"); },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_GetPubAttr success"); }},
-    {[](VO_CTX_S *vo) {
-         vo_fill_layer(vo);
-         vo_fill_layer_format(vo);
-         return RK_S32{0};
-     },
-     nullptr,
-     [](const VO_CTX_S *vo) {
-         printf("stLayerAttr W=%d, H=%d\n", vo->layer_attr.stDispRect.u32Width,
-                vo->layer_attr.stDispRect.u32Height);
-     }},
-    {[](VO_CTX_S *vo) {
-         return RK_MPI_VO_BindLayer(vo->layer_id, vo->dev_id, VO_LAYER_MODE_GRAPHIC);
-     },
-     [](const VO_CTX_S *vo, RK_S32) {
-         printf("RK_MPI_VO_BindLayer VoLayer = %d error\n", vo->layer_id);
-     },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_BindLayer success"); }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_SetLayerAttr(vo->layer_id, &vo->layer_attr); },
-     [](const VO_CTX_S *vo, RK_S32) {
-         printf("RK_MPI_VO_SetLayerAttr VoLayer = %d error\n", vo->layer_id);
-     },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_SetLayerAttr success"); }},
-    {[](VO_CTX_S *vo) {
-         RK_MPI_VO_SetLayerSpliceMode(vo->layer_id, VO_SPLICE_MODE_RGA);
-         return RK_S32{0};
-     },
-     nullptr, nullptr},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_EnableLayer(vo->layer_id); },
-     [](const VO_CTX_S *vo, RK_S32) {
-         printf("RK_MPI_VO_EnableLayer VoLayer = %d error\n", vo->layer_id);
-     },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_EnableLayer success"); }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_SetLayerCSC(vo->layer_id, &vo->csc); },
-     [](const VO_CTX_S *, RK_S32) { puts("RK_MPI_VO_SetLayerCSC error"); },
-     [](const VO_CTX_S *) { puts("RK_MPI_VO_SetLayerCSC success"); }},
-    {[](VO_CTX_S *vo) { return RK_MPI_VO_EnableChn(vo->layer_id, vo->chn_id); },
-     print_chn_failed, [](const VO_CTX_S *) { puts("RK_MPI_VO_EnableChn success"); }},
-    {[](VO_CTX_S *vo) {
-         vo->chn_attr.u32Priority = kChnPriority;
-         vo->chn_attr.stRect = vo->layer_attr.stDispRect;
-         return RK_MPI_VO_SetChnAttr(vo->layer_id, vo->chn_id, &vo->chn_attr);
-     },
-     print_chn_failed, nullptr},
-};
+// The layer's display buffer count, read and then set to two. A failed set is
+// returned without a word.
+RK_S32 vo_disp_buf_set(VO_CTX_S *vo)
+{
+    RK_S32 ret = RK_MPI_VO_GetLayerDispBufLen(vo->layer_id, &vo->disp_buf_len);
+    if (ret != 0)
+        return step_failed(ret, "Get display buf len failed with error code %d!\n", ret);
+    printf("Get VoLayer %d disp buf len is %d.\n", vo->layer_id, vo->disp_buf_len);
+    vo->disp_buf_len = kDispBufLen;
+    ret = RK_MPI_VO_SetLayerDispBufLen(vo->layer_id, vo->disp_buf_len);
+    if (ret != 0)
+        return ret;
+    printf("Agin Get VoLayer %d disp buf len is %d.\n", vo->layer_id, vo->disp_buf_len);
+    return 0;
+}
+
+// The layer's attributes: sized to the mode that the device chose, and its format.
+RK_S32 vo_layer_fill(VO_CTX_S *vo)
+{
+    RK_S32 ret = RK_MPI_VO_GetPubAttr(vo->dev_id, &vo->pub_attr);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_GetPubAttr fail!\n");
+    puts("RK_MPI_VO_GetPubAttr success");
+    vo_fill_layer(vo);
+    vo_fill_layer_format(vo);
+    printf("stLayerAttr W=%d, H=%d\n", vo->layer_attr.stDispRect.u32Width,
+           vo->layer_attr.stDispRect.u32Height);
+    return 0;
+}
+
+// The layer bound, set, composed on the RGA, on, and its colour space set.
+RK_S32 vo_layer_up(VO_CTX_S *vo)
+{
+    RK_S32 ret = RK_MPI_VO_BindLayer(vo->layer_id, vo->dev_id, VO_LAYER_MODE_GRAPHIC);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_BindLayer VoLayer = %d error\n", vo->layer_id);
+    puts("RK_MPI_VO_BindLayer success");
+    ret = RK_MPI_VO_SetLayerAttr(vo->layer_id, &vo->layer_attr);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_SetLayerAttr VoLayer = %d error\n", vo->layer_id);
+    puts("RK_MPI_VO_SetLayerAttr success");
+    RK_MPI_VO_SetLayerSpliceMode(vo->layer_id, VO_SPLICE_MODE_RGA);
+    ret = RK_MPI_VO_EnableLayer(vo->layer_id);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_EnableLayer VoLayer = %d error\n", vo->layer_id);
+    puts("RK_MPI_VO_EnableLayer success");
+    ret = RK_MPI_VO_SetLayerCSC(vo->layer_id, &vo->csc);
+    if (ret != 0)
+        return step_failed(ret, "RK_MPI_VO_SetLayerCSC error\n");
+    puts("RK_MPI_VO_SetLayerCSC success");
+    return 0;
+}
+
+// The channel on, and only then given the whole layer.
+RK_S32 vo_chn_up(VO_CTX_S *vo)
+{
+    RK_S32 ret = RK_MPI_VO_EnableChn(vo->layer_id, vo->chn_id);
+    if (ret != 0)
+        return step_failed(ret, "create layer %d ch vo failed!\n", vo->chn_id);
+    puts("RK_MPI_VO_EnableChn success");
+    vo->chn_attr.u32Priority = kChnPriority;
+    vo->chn_attr.stRect = vo->layer_attr.stDispRect;
+    ret = RK_MPI_VO_SetChnAttr(vo->layer_id, vo->chn_id, &vo->chn_attr);
+    if (ret != 0)
+        return step_failed(ret, "create layer %d ch vo failed!\n", vo->chn_id);
+    return 0;
+}
 
 // One teardown step: the call and the error line logged when it fails.
 struct VoDownStep {
@@ -174,17 +186,16 @@ int rockit_init_vo(VO_CTX_S *vo)
 
 int rockit_create_vo(VO_CTX_S *vo)
 {
-    for (const VoStep &step : kCreateSteps) {
-        RK_S32 ret = step.run(vo);
-        if (ret != 0) {
-            if (step.failed != nullptr)
-                step.failed(vo, ret);
-            return ret;
-        }
-        if (step.done != nullptr)
-            step.done(vo);
-    }
-    return 0;
+    RK_S32 ret = vo_device_up(vo);
+    if (ret == 0)
+        ret = vo_disp_buf_set(vo);
+    if (ret == 0)
+        ret = vo_layer_fill(vo);
+    if (ret == 0)
+        ret = vo_layer_up(vo);
+    if (ret == 0)
+        ret = vo_chn_up(vo);
+    return ret;
 }
 
 int rockit_start_vo(VO_CTX_S *vo)

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kOutputIndex = 1; // video-output context whose layer gives the screen size
-
 // Set on the main thread before the compositor thread starts and not changed while
 // it runs.
 int rot_disp;

@@ -5,6 +5,10 @@
 
 #include <pthread.h>
 
+// The video-output context of the display path: its layer gives the screen size, its
+// graphics frame buffer takes every composed picture.
+constexpr int kOutputIndex = 1;
+
 // What a compositor pass works with; fixed while the thread runs.
 typedef struct {
     int width; // screen size, pixels
@@ -29,9 +33,31 @@ pass_outcome_t compositor_pass(const disp_screen_t *screen);
 // stay for the next try. Compositor thread only; also when it ends.
 void compositor_release_held_frames(void);
 
-// The compositor thread's access to the window table. Between video_win_lock and
-// video_win_unlock the caller may read the table; nothing else may be called then.
-void video_win_lock(void);
-void video_win_unlock(void);
+// A mutex held from its construction until unlock() or the end of its scope,
+// whichever comes first: given back on every path, and handed by reference to the
+// function that decides when to let go.
+struct mutex_hold_t {
+    explicit mutex_hold_t(pthread_mutex_t *m) : mutex(m) { pthread_mutex_lock(mutex); }
+    ~mutex_hold_t() { unlock(); }
+    mutex_hold_t(const mutex_hold_t &) = delete;
+    mutex_hold_t &operator=(const mutex_hold_t &) = delete;
+
+    void unlock()
+    {
+        if (held)
+            pthread_mutex_unlock(mutex);
+        held = false;
+    }
+
+    pthread_mutex_t *mutex;
+    bool held = true;
+};
+
+// The window-table lock; taken before the draw lock when both are held. While it is
+// held, the holder may read the table through the two functions below and call
+// nothing else of the table.
+struct video_win_hold_t : mutex_hold_t {
+    video_win_hold_t();
+};
 int video_win_count_locked(void);
 const video_win_t *video_win_entry_locked(int index);

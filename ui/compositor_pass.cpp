@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kOutputIndex = 1; // video-output context of the display path
-constexpr int kWaitMs = 1000;   // camera frame and display waits
+constexpr int kWaitMs = 1000; // camera frame and display waits
 constexpr useconds_t kUiOnlyPauseUs = 17000;
 constexpr useconds_t kFullScreenPauseUs = 1000;
 const char kThreadName[] = "disp_thread";
@@ -59,31 +59,42 @@ struct output_t {
     VIDEO_FRAME_INFO_S frame;
 };
 
-// The three images of a full-screen pass.
-struct pass_images_t {
-    rga_buffer_handle_t cam_handle, out_handle, ui_handle;
-    rga_buffer_t cam, out, ui;
-};
+// A DMA buffer imported into the RGA for one pass. Its handle goes back once: at
+// release(), where a pass gives its handles back in a set order, or else at the end of
+// its scope. The import's result is used untested, and given back whatever it is.
+struct rga_image_t {
+    rga_image_t(int fd, int w, int h, int f);
+    ~rga_image_t() { release(); }
+    rga_image_t(const rga_image_t &) = delete;
+    rga_image_t &operator=(const rga_image_t &) = delete;
 
-// The rotation buffer of a full-screen pass; blk stays empty when none was allocated.
-struct rotation_t {
-    MB_BLK blk;
+    // What the RGA operations take: the image at its imported size, or at another one.
+    rga_buffer_t wrap() const { return wrap(width, height); }
+    rga_buffer_t wrap(int w, int h) const
+    {
+        return wrapbuffer_handle_t(handle, w, h, w, h, format);
+    }
+
+    void release()
+    {
+        if (held)
+            releasebuffer_handle(handle);
+        held = false;
+    }
+
+    int width, height, format;
     rga_buffer_handle_t handle;
+    bool held = true;
 };
 
-rga_buffer_handle_t image_import(int fd, int width, int height, int format)
+rga_image_t::rga_image_t(int fd, int w, int h, int f) : width(w), height(h), format(f)
 {
     im_handle_param_t param;
     std::memset(&param, 0, sizeof(param));
     param.width = static_cast<uint32_t>(width);
     param.height = static_cast<uint32_t>(height);
     param.format = static_cast<uint32_t>(format);
-    return importbuffer_fd(fd, &param);
-}
-
-rga_buffer_t image_wrap(rga_buffer_handle_t handle, int width, int height, int format)
-{
-    return wrapbuffer_handle_t(handle, width, height, width, height, format);
+    handle = importbuffer_fd(fd, &param);
 }
 
 rga_buffer_t image_none()
@@ -122,17 +133,22 @@ void output_send(output_t *out)
         printf("RK_MPI_VO_SendFrame timeout %x\n", ret);
 }
 
+// `src` blended whole onto the output image by `usage`; src's handle goes back before
+// the output's. `line` is the caller's own.
+void blend_onto_output(rga_image_t *src, const disp_screen_t *s, int out_fd, int usage, int line)
+{
+    rga_image_t out(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
+    const rga_buffer_t src_buf = src->wrap();
+    const rga_buffer_t out_buf = out.wrap();
+    blend_checked(src_buf, image_none(), out_buf, usage, line);
+    src->release();
+}
+
 // The UI layer over what the output buffer holds. Runs with the draw lock held.
 void ui_over_output(const disp_screen_t *s, int out_fd, int line)
 {
-    rga_buffer_handle_t ui_handle =
-        image_import(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-    rga_buffer_t ui = image_wrap(ui_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
-    rga_buffer_handle_t out_handle = image_import(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-    rga_buffer_t out = image_wrap(out_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
-    blend_checked(ui, image_none(), out, IM_ALPHA_BLEND_SRC_OVER, line);
-    releasebuffer_handle(ui_handle);
-    releasebuffer_handle(out_handle);
+    rga_image_t ui(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
+    blend_onto_output(&ui, s, out_fd, IM_ALPHA_BLEND_SRC_OVER, line);
 }
 
 // Takes the next frame of the window's channel (waiting up to a second) and the
@@ -179,29 +195,50 @@ void camera_give_back(camera_t *cam)
     held_frames.push_back(*cam);
 }
 
-void images_import(const disp_screen_t *s, const camera_t *cam, int out_fd, pass_images_t *img)
+// The three images of a full-screen pass: imported camera, output, UI; wrapped, and
+// given back, in the same order.
+struct pass_images_t {
+    pass_images_t(const disp_screen_t *s, const camera_t *camera, int out_fd);
+    ~pass_images_t();
+    pass_images_t(const pass_images_t &) = delete;
+    pass_images_t &operator=(const pass_images_t &) = delete;
+
+    rga_image_t cam, out, ui;
+    rga_buffer_t cam_buf, out_buf, ui_buf;
+};
+
+pass_images_t::pass_images_t(const disp_screen_t *s, const camera_t *camera, int out_fd)
+    : cam(camera->fd, camera->width, camera->height, RK_FORMAT_YCbCr_420_SP),
+      out(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888),
+      ui(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888), cam_buf(cam.wrap()),
+      out_buf(out.wrap()), ui_buf(ui.wrap())
+{}
+
+pass_images_t::~pass_images_t()
 {
-    img->cam_handle = image_import(cam->fd, cam->width, cam->height, RK_FORMAT_YCbCr_420_SP);
-    img->out_handle = image_import(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-    img->ui_handle = image_import(s->ui_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-    img->cam = image_wrap(img->cam_handle, cam->width, cam->height, RK_FORMAT_YCbCr_420_SP);
-    img->out = image_wrap(img->out_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
-    img->ui = image_wrap(img->ui_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
+    cam.release();
+    out.release();
+    ui.release();
 }
 
-void images_release(const pass_images_t *img)
-{
-    releasebuffer_handle(img->cam_handle);
-    releasebuffer_handle(img->out_handle);
-    releasebuffer_handle(img->ui_handle);
-}
+// The rotation buffer of a full-screen pass, once allocated, and its image. Freed when
+// the pass is done with it, the handle before the block.
+struct rotation_t {
+    rotation_t() = default;
+    ~rotation_t();
+    rotation_t(const rotation_t &) = delete;
+    rotation_t &operator=(const rotation_t &) = delete;
 
-void rotation_free(const rotation_t *rot)
+    MB_BLK blk = MB_INVALID_HANDLE;
+    std::optional<rga_image_t> image;
+};
+
+rotation_t::~rotation_t()
 {
-    if (rot->blk == MB_INVALID_HANDLE)
+    if (blk == MB_INVALID_HANDLE)
         return;
-    releasebuffer_handle(rot->handle);
-    RK_S32 ret = RK_MPI_SYS_MmzFree(rot->blk);
+    image.reset();
+    RK_S32 ret = RK_MPI_SYS_MmzFree(blk);
     if (ret != RK_SUCCESS)
         printf("RK_MPI_SYS_MmzFree fail %x\n", ret);
 }
@@ -228,17 +265,17 @@ int camera_turn_and_compose(const camera_t *cam, const sensor_turn_t *turn,
         printf("%d, RK_MPI_SYS_MmzAlloc failed! %s\n", ret, kThreadName);
         rot->blk = MB_INVALID_HANDLE;
         // No camera picture this time: the UI still goes over the last one.
-        blend_checked(img->ui, image_none(), img->out, IM_ALPHA_BLEND_SRC_OVER, __LINE__);
+        blend_checked(img->ui_buf, image_none(), img->out_buf, IM_ALPHA_BLEND_SRC_OVER, __LINE__);
         return 0;
     }
     // Imported with the sides of a quarter turn whatever the turn: the same bytes.
-    rot->handle = image_import(RK_MPI_MB_Handle2Fd(rot->blk), cam->height, cam->width,
-                               RK_FORMAT_YCbCr_420_SP);
+    rot->image.emplace(RK_MPI_MB_Handle2Fd(rot->blk), cam->height, cam->width,
+                       RK_FORMAT_YCbCr_420_SP);
     int turned_w = turn->swaps_sides ? cam->height : cam->width;
     int turned_h = turn->swaps_sides ? cam->width : cam->height;
-    rga_buffer_t turned = image_wrap(rot->handle, turned_w, turned_h, RK_FORMAT_YCbCr_420_SP);
-    rotate_checked(img->cam, turned, turn->code, __LINE__);
-    blend_checked(turned, img->ui, img->out, IM_ALPHA_BLEND_DST_OVER, __LINE__);
+    rga_buffer_t turned = rot->image->wrap(turned_w, turned_h);
+    rotate_checked(img->cam_buf, turned, turn->code, __LINE__);
+    blend_checked(turned, img->ui_buf, img->out_buf, IM_ALPHA_BLEND_DST_OVER, __LINE__);
     return 0;
 }
 
@@ -246,19 +283,16 @@ int camera_turn_and_compose(const camera_t *cam, const sensor_turn_t *turn,
 // unknown sensor rotation draws nothing. Runs with the draw lock held.
 int full_screen_draw(const disp_screen_t *s, const camera_t *cam, int out_fd, rotation_t *rot)
 {
-    pass_images_t img;
-    images_import(s, cam, out_fd, &img);
+    pass_images_t img(s, cam, out_fd);
     const sensor_turn_t *turn = sensor_turn_find(g_sensor_rotation);
-    int ret = turn == nullptr ? 0 : camera_turn_and_compose(cam, turn, &img, rot);
-    images_release(&img);
-    return ret;
+    return turn == nullptr ? 0 : camera_turn_and_compose(cam, turn, &img, rot);
 }
 
 // Composes and shows one taken camera frame, then gives it back.
 int full_screen_show(const disp_screen_t *s, camera_t *cam)
 {
-    rotation_t rot = {MB_INVALID_HANDLE, 0};
-    pthread_mutex_lock(s->draw_mutex);
+    rotation_t rot; // freed last, after the camera frame is back
+    mutex_hold_t draw(s->draw_mutex);
     output_t out;
     output_get(&out);
     int ret = 0;
@@ -268,20 +302,19 @@ int full_screen_show(const disp_screen_t *s, camera_t *cam)
         ui_over_output(s, out.fd, __LINE__);
     if (ret == 0)
         output_send(&out);
-    pthread_mutex_unlock(s->draw_mutex);
+    draw.unlock();
     camera_give_back(cam);
-    rotation_free(&rot);
     return ret;
 }
 
-// Runs with the table lock held, and releases it. Paced by the camera's frames.
-int pass_full_screen(const disp_screen_t *s, const video_win_t *win)
+// Lets go of the table when done. Paced by the camera's frames.
+int pass_full_screen(const disp_screen_t *s, const video_win_t *win, video_win_hold_t *table)
 {
     camera_t cam;
     int ret = 0;
     if (camera_take(win, &cam))
         ret = full_screen_show(s, &cam);
-    video_win_unlock();
+    table->unlock();
     if (ret == 0)
         usleep(kFullScreenPauseUs);
     return ret;
@@ -294,22 +327,14 @@ void window_draw(const disp_screen_t *s, const video_win_t *win, int out_fd)
     if (!camera_take(win, &cam))
         return;
     if (camera_size_known(&cam)) {
-        rga_buffer_handle_t cam_handle =
-            image_import(cam.fd, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
-        rga_buffer_handle_t out_handle =
-            image_import(out_fd, s->width, s->height, RK_FORMAT_BGRA_8888);
-        rga_buffer_t cam_img =
-            image_wrap(cam_handle, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
-        rga_buffer_t out_img = image_wrap(out_handle, s->width, s->height, RK_FORMAT_BGRA_8888);
-        blend_checked(cam_img, image_none(), out_img, IM_ALPHA_BLEND_SRC, __LINE__);
-        releasebuffer_handle(cam_handle);
-        releasebuffer_handle(out_handle);
+        rga_image_t picture(cam.fd, cam.width, cam.height, RK_FORMAT_YCbCr_420_SP);
+        blend_onto_output(&picture, s, out_fd, IM_ALPHA_BLEND_SRC, __LINE__);
     }
     camera_give_back(&cam);
 }
 
-// Runs with the table lock held, and releases it. Paced by the frame waits alone.
-void pass_windows(const disp_screen_t *s)
+// Lets go of the table before it takes the draw lock. Paced by the frame waits alone.
+void pass_windows(const disp_screen_t *s, video_win_hold_t *table)
 {
     output_t out;
     output_get(&out);
@@ -319,41 +344,39 @@ void pass_windows(const disp_screen_t *s)
         if (win->enable)
             window_draw(s, win, out.fd);
     }
-    video_win_unlock();
-    pthread_mutex_lock(s->draw_mutex);
+    table->unlock();
+    mutex_hold_t draw(s->draw_mutex);
     ui_over_output(s, out.fd, __LINE__);
-    pthread_mutex_unlock(s->draw_mutex);
+    draw.unlock();
     output_send(&out);
 }
 
 void pass_ui_only(const disp_screen_t *s)
 {
-    pthread_mutex_lock(s->draw_mutex);
+    mutex_hold_t draw(s->draw_mutex);
     output_t out;
     output_get(&out);
     ui_over_output(s, out.fd, __LINE__);
     output_send(&out);
-    pthread_mutex_unlock(s->draw_mutex);
+    draw.unlock();
     usleep(kUiOnlyPauseUs);
 }
 
 // A turned UI is not composed yet: the pass only keeps the UI-only pace.
 void pass_turned_ui_idle(const disp_screen_t *s)
 {
-    pthread_mutex_lock(s->draw_mutex);
-    pthread_mutex_unlock(s->draw_mutex);
+    mutex_hold_t(s->draw_mutex).unlock();
     usleep(kUiOnlyPauseUs);
 }
 
 bool video_win_any_enabled()
 {
-    video_win_lock();
-    bool any = false;
+    video_win_hold_t table;
     int count = video_win_count_locked();
-    for (int i = 0; i < count && !any; ++i)
-        any = video_win_entry_locked(i)->enable != 0;
-    video_win_unlock();
-    return any;
+    for (int i = 0; i < count; ++i)
+        if (video_win_entry_locked(i)->enable != 0)
+            return true;
+    return false;
 }
 
 // Runs with the table lock held.
@@ -365,13 +388,13 @@ bool video_win_is_full_screen(const disp_screen_t *s)
     return win->x == 0 && win->y == 0 && win->width == s->width && win->height == s->height;
 }
 
-// Runs with the table lock held, and releases it. 0, or the code of a failed
-// picture-buffer-size computation.
-int pass_chosen(const disp_screen_t *screen)
+// Runs with the table lock held, which the chosen pass lets go of. 0, or the code of a
+// failed picture-buffer-size computation.
+int pass_chosen(const disp_screen_t *screen, video_win_hold_t *table)
 {
     if (video_win_is_full_screen(screen))
-        return pass_full_screen(screen, video_win_entry_locked(0));
-    pass_windows(screen);
+        return pass_full_screen(screen, video_win_entry_locked(0), table);
+    pass_windows(screen, table);
     return 0;
 }
 
@@ -399,8 +422,8 @@ pass_outcome_t compositor_pass(const disp_screen_t *screen)
         pass_ui_only(screen);
     } else {
         // The table may have changed since the scan; the choice goes by what it holds now.
-        video_win_lock();
-        size_error = pass_chosen(screen);
+        video_win_hold_t table;
+        size_error = pass_chosen(screen, &table);
     }
     return pass_outcome_t{size_error, size_computed ? 1 : 0};
 }

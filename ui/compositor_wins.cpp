@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // video_win_mutex guards video_wins, video_win_num and every entry. Invariant:
 // video_win_num > 0 exactly when video_wins holds that many entries.
@@ -30,15 +29,7 @@ bool video_win_index_ok(int index)
 
 } // namespace
 
-void video_win_lock(void)
-{
-    pthread_mutex_lock(&video_win_mutex);
-}
-
-void video_win_unlock(void)
-{
-    pthread_mutex_unlock(&video_win_mutex);
-}
+video_win_hold_t::video_win_hold_t() : mutex_hold_t(&video_win_mutex) {}
 
 int video_win_count_locked(void)
 {
@@ -52,56 +43,44 @@ const video_win_t *video_win_entry_locked(int index)
 
 int lv_creat_video_win(int win_num)
 {
-    int ret = -1;
-    video_win_lock();
+    video_win_hold_t hold;
     video_win_free_locked();
-    if (win_num > 0) {
-        auto *wins = static_cast<video_win_t *>(std::calloc(win_num, sizeof(video_win_t)));
-        if (wins != nullptr) {
-            video_wins = wins;
-            video_win_num = win_num;
-            ret = 0;
-        }
-    }
-    video_win_unlock();
-    return ret;
+    if (win_num <= 0)
+        return -1;
+    auto *wins = static_cast<video_win_t *>(std::calloc(win_num, sizeof(video_win_t)));
+    if (wins == nullptr)
+        return -1;
+    video_wins = wins;
+    video_win_num = win_num;
+    return 0;
 }
 
 void lv_destroy_all_video_win(void)
 {
-    video_win_lock();
+    video_win_hold_t hold;
     video_win_free_locked();
-    video_win_unlock();
 }
 
 int lv_get_video_win_num(void)
 {
-    video_win_lock();
-    int num = video_win_num;
-    video_win_unlock();
-    return num;
+    video_win_hold_t hold;
+    return video_win_num;
 }
 
 int lv_get_video_win(int index, video_win_t *out)
 {
-    int ret = -1;
-    video_win_lock();
-    if (out != nullptr && video_win_index_ok(index)) {
-        std::memcpy(out, &video_wins[index], sizeof(*out));
-        ret = 0;
-    }
-    video_win_unlock();
-    return ret;
+    video_win_hold_t hold;
+    if (out == nullptr || !video_win_index_ok(index))
+        return -1;
+    std::memcpy(out, &video_wins[index], sizeof(*out));
+    return 0;
 }
 
 int lv_set_video_win(int index, const video_win_t *win)
 {
-    int ret = -1;
-    video_win_lock();
-    if (win != nullptr && video_win_index_ok(index)) {
-        std::memcpy(&video_wins[index], win, sizeof(*win));
-        ret = 0;
-    }
-    video_win_unlock();
-    return ret;
+    video_win_hold_t hold;
+    if (win == nullptr || !video_win_index_ok(index))
+        return -1;
+    std::memcpy(&video_wins[index], win, sizeof(*win));
+    return 0;
 }

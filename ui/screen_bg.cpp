@@ -39,6 +39,21 @@ void screen_bg_free(lv_img_dsc_t **bg)
     *bg = nullptr;
 }
 
+void screen_obj_del(lv_obj_t **obj)
+{
+    if (*obj == nullptr)
+        return;
+    lv_obj_del(*obj);
+    *obj = nullptr;
+}
+
+void screen_return(void (**cb)(void))
+{
+    if (*cb != nullptr)
+        (*cb)();
+    *cb = nullptr;
+}
+
 lv_obj_t *screen_bg_show(const lv_img_dsc_t *bg)
 {
     lv_obj_t *obj = lv_img_create(lv_scr_act());

@@ -16,3 +16,11 @@ void screen_bg_free(lv_img_dsc_t **bg);
 // An image object on the active screen that shows `bg`. Without a background it still
 // spans the display, so that the widgets it parents are not clipped away.
 lv_obj_t *screen_bg_show(const lv_img_dsc_t *bg);
+
+// What a screen's stop does with its objects and its return callback:
+
+// Deletes *obj, with every object on it, when there is one, and clears it.
+void screen_obj_del(lv_obj_t **obj);
+
+// Calls the return callback *cb when one is set, then clears it.
+void screen_return(void (**cb)(void));

@@ -2,8 +2,10 @@
 
 #include "lvgl.h"
 #include "screen_bg.h"
+#include "screen_widget.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -13,8 +15,6 @@ void (*pReturn_cb)(void);
 
 // Opaque grey: R, G, B 0x55 and alpha 0xFF.
 constexpr uint32_t kBackgroundHex = 0x555555;
-// Opaque pure red, shown only while a widget has keypad focus.
-constexpr uint32_t kFocusOutlineHex = 0xFF0000;
 
 // "Button": counts its clicks in its label; the count wraps at 256 and outlives
 // the screen.
@@ -42,34 +42,12 @@ void sw_event_handler(lv_event_t *e)
     (void)e;
 }
 
-struct WidgetRow {
-    lv_obj_t *(*create)(lv_obj_t *parent);
-    lv_coord_t width, height, x, y;
-    lv_event_cb_t callback;
-    const char *label; // null: no label
-};
-
 // One column at x 10, top to bottom, in creation order.
-const WidgetRow kWidgets[] = {
-    {lv_btn_create, 120, 50, 10, 10, btn0_event_cb, "Button"},
-    {lv_switch_create, 60, 30, 10, 70, sw_event_handler, nullptr},
-    {lv_btn_create, 120, 50, 10, 120, btn1_event_cb, "exit"},
+const screen_widget_t kWidgets[] = {
+    {lv_btn_create, 120, 50, LV_ALIGN_TOP_LEFT, 10, 10, btn0_event_cb, "Button"},
+    {lv_switch_create, 60, 30, LV_ALIGN_TOP_LEFT, 10, 70, sw_event_handler, nullptr},
+    {lv_btn_create, 120, 50, LV_ALIGN_TOP_LEFT, 10, 120, btn1_event_cb, "exit"},
 };
-
-void create_widget(lv_obj_t *parent, const WidgetRow &row)
-{
-    lv_obj_t *obj = row.create(parent);
-    lv_obj_set_style_outline_color(obj, lv_color_hex(kFocusOutlineHex),
-                                   LV_PART_MAIN | LV_STATE_FOCUS_KEY);
-    lv_obj_set_size(obj, row.width, row.height);
-    lv_obj_add_event_cb(obj, row.callback, LV_EVENT_ALL, nullptr);
-    lv_obj_align(obj, LV_ALIGN_TOP_LEFT, row.x, row.y);
-    if (row.label == nullptr)
-        return;
-    lv_obj_t *label = lv_label_create(obj);
-    lv_label_set_text(label, row.label);
-    lv_obj_center(label);
-}
 
 } // namespace
 
@@ -77,19 +55,12 @@ void setting_start(void (*return_cb)(void))
 {
     pReturn_cb = return_cb;
     img_bg = screen_bg_create(lv_color_hex(kBackgroundHex));
-    setting_main_bg_obj = screen_bg_show(img_bg);
-    for (const WidgetRow &row : kWidgets)
-        create_widget(setting_main_bg_obj, row);
+    setting_main_bg_obj = screen_widgets_show(img_bg, kWidgets, std::size(kWidgets));
 }
 
 void setting_stop(void)
 {
-    if (setting_main_bg_obj != nullptr) {
-        lv_obj_del(setting_main_bg_obj);
-        setting_main_bg_obj = nullptr;
-    }
+    screen_obj_del(&setting_main_bg_obj);
     screen_bg_free(&img_bg);
-    if (pReturn_cb != nullptr)
-        pReturn_cb();
-    pReturn_cb = nullptr;
+    screen_return(&pReturn_cb);
 }

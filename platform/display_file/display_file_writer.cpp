@@ -2,6 +2,8 @@
 
 #include "display_file_writer.h"
 
+#include "display_file_rows.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +13,10 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'P', 'A', 'N', 'E', 'L', 'F', 'B', '1'};
-constexpr uint32_t kBytesPerPixel = 4;
+uint64_t *u64_at(uint8_t *map, size_t at)
+{
+    return reinterpret_cast<uint64_t *>(map + at);
+}
 
 void put_u32(uint8_t *at, uint32_t value)
 {
@@ -27,7 +31,8 @@ std::unique_ptr<DisplayFileWriter> DisplayFileWriter::open(const char *path, uin
     std::unique_ptr<DisplayFileWriter> file(new DisplayFileWriter());
     file->width_ = width;
     file->height_ = height;
-    file->size_ = kDisplayFileHeader + static_cast<size_t>(width) * height * kBytesPerPixel;
+    file->size_ =
+        kDisplayFileHeader + static_cast<size_t>(width) * height * kDisplayFileBytesPerPixel;
     file->fd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // Resizing in place (never to 0 first) keeps a reader's mapping valid across a restart.
     if (file->fd_ < 0 || ftruncate(file->fd_, static_cast<off_t>(file->size_)) != 0) {
@@ -41,11 +46,11 @@ std::unique_ptr<DisplayFileWriter> DisplayFileWriter::open(const char *path, uin
     }
     file->map_ = static_cast<uint8_t *>(map);
     std::memset(file->map_, 0, file->size_);
-    std::memcpy(file->map_, kMagic, sizeof(kMagic));
-    put_u32(file->map_ + 8, width);
-    put_u32(file->map_ + 12, height);
-    put_u32(file->map_ + 16, width * kBytesPerPixel);
-    put_u32(file->map_ + 20, kDisplayFileFormatBgra8888);
+    std::memcpy(file->map_, kDisplayFileMagic, sizeof(kDisplayFileMagic));
+    put_u32(file->map_ + kDisplayFileWidthAt, width);
+    put_u32(file->map_ + kDisplayFileHeightAt, height);
+    put_u32(file->map_ + kDisplayFileStrideAt, width * kDisplayFileBytesPerPixel);
+    put_u32(file->map_ + kDisplayFileFormatAt, kDisplayFileFormatBgra8888);
     return file;
 }
 
@@ -57,23 +62,29 @@ DisplayFileWriter::~DisplayFileWriter()
         close(fd_);
 }
 
+// A reader that copied pixels of this frame sees the new number when it looks again
+// after its copy, and copies anew.
+void DisplayFileWriter::begin_frame()
+{
+    __atomic_store_n(u64_at(map_, kDisplayFileWritingAt), counter_ + 1, __ATOMIC_RELAXED);
+    writing_ = true;
+}
+
 void DisplayFileWriter::put(const uint8_t *src, uint32_t src_stride, uint32_t x, uint32_t y,
                             uint32_t width, uint32_t height)
 {
-    const size_t stride = static_cast<size_t>(width_) * kBytesPerPixel;
-    uint8_t *dst = map_ + kDisplayFileHeader + y * stride + static_cast<size_t>(x) * kBytesPerPixel;
-    const size_t row = static_cast<size_t>(width) * kBytesPerPixel;
-    if (row == stride && src_stride == stride) {
-        std::memcpy(dst, src, row * height);
-        return;
-    }
+    if (!writing_)
+        begin_frame();
+    const size_t stride = static_cast<size_t>(width_) * kDisplayFileBytesPerPixel;
+    uint8_t *dst = map_ + kDisplayFileHeader + y * stride + size_t{x} * kDisplayFileBytesPerPixel;
     for (uint32_t r = 0; r < height; ++r)
-        std::memcpy(dst + r * stride, src + static_cast<size_t>(r) * src_stride, row);
+        display_file_row_store(dst + r * stride, src + size_t{r} * src_stride, width);
 }
 
 void DisplayFileWriter::set_counter(uint64_t count)
 {
     // Readers in other threads or processes load the counter, then the pixels.
-    __atomic_store_n(reinterpret_cast<uint64_t *>(map_ + kDisplayFileCounterAt), count,
-                     __ATOMIC_RELEASE);
+    __atomic_store_n(u64_at(map_, kDisplayFileCounterAt), count, __ATOMIC_RELEASE);
+    counter_ = count;
+    writing_ = false;
 }

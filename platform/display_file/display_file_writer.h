@@ -1,18 +1,12 @@
 #pragma once
-// The display file: the picture on the simulated screen, shared with tests and tools
-// through a memory-mapped file, updated in place.
-//
-// Layout, little-endian: bytes 0-7 "PANELFB1"; uint32 width, height, stride (bytes),
-// pixel format (0x10012, BGRA8888); uint64 count of frames shown, written after the
-// pixels of that frame; zero up to byte 64; then height rows of stride bytes.
+// Writes the display file (layout in display_file_layout.h) for the stand-in that
+// shows a picture. One thread at a time.
+
+#include "display_file_layout.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-constexpr size_t kDisplayFileHeader = 64;
-constexpr size_t kDisplayFileCounterAt = 24;
-constexpr uint32_t kDisplayFileFormatBgra8888 = 0x10012;
 
 class DisplayFileWriter {
   public:
@@ -28,7 +22,8 @@ class DisplayFileWriter {
     uint32_t height() const { return height_; }
 
     // Copies a BGRA8888 picture (rows of `src_stride` bytes) to (x, y) of the screen;
-    // the caller keeps it within the screen.
+    // the caller keeps it within the screen. The first put after a set_counter starts
+    // a new frame: readers then know that the pixels are changing.
     void put(const uint8_t *src, uint32_t src_stride, uint32_t x, uint32_t y, uint32_t width,
              uint32_t height);
     // Publishes the frame count, after the pixels that it counts.
@@ -36,10 +31,13 @@ class DisplayFileWriter {
 
   private:
     DisplayFileWriter() = default;
+    void begin_frame();
 
     int fd_ = -1;
     uint8_t *map_ = nullptr;
     size_t size_ = 0;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    uint64_t counter_ = 0; // the count last published
+    bool writing_ = false; // a frame has begun and is not published yet
 };

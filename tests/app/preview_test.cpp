@@ -13,10 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-// The process-wide values live in camera_panel's main unit, which tests do not link.
-int g_sensor_id = 1;
-int g_sensor_rotation = 1;
-
 namespace {
 
 namespace ui = lvgl_harness;

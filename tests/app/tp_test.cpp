@@ -2,7 +2,7 @@
 // through registered LVGL devices, as LVGL's input timer polls it.
 
 #include "tp.h"
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -4,24 +4,18 @@ panel_add_test(NAME display_scanout_test
                SOURCES ${scanout_test_dir}/scanout_bo_test.cpp ${scanout_test_dir}/scanout_select_test.cpp
                        ${scanout_test_dir}/scanout_setup_test.cpp ${scanout_test_dir}/scanout_api_test.cpp
                        ${scanout_test_dir}/scanout_fixture.cpp
-                       ${PROJECT_SOURCE_DIR}/tests/app/sandbox_root.cpp
-               LIBS scanout drm_sim panel_display_file panel_fault)
-target_include_directories(display_scanout_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)
+               LIBS scanout drm_sim panel_display_file panel_fault test_support)
 
 # The same module on the real libdrm: on a machine without a DRM device it must fail
 # cleanly.
 panel_add_test(NAME display_scanout_libdrm_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_libdrm_test.cpp
-                       ${PROJECT_SOURCE_DIR}/tests/app/sandbox_root.cpp
-               LIBS scanout_libdrm)
-target_include_directories(display_scanout_libdrm_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)
+               LIBS scanout_libdrm test_support)
 
 # The demo tool as a process on the simulated device.
 panel_add_test(NAME display_scanout_demo_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_demo_test.cpp
-                       ${PROJECT_SOURCE_DIR}/tests/app/sandbox_root.cpp
-               LIBS panel_display_file)
-target_include_directories(display_scanout_demo_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)
+               LIBS panel_display_file test_support)
 panel_program_path(scanout_demo_path scanout-demo)
 target_compile_definitions(display_scanout_demo_test
                            PRIVATE SCANOUT_DEMO_PATH="${scanout_demo_path}")

@@ -1,4 +1,5 @@
 #include "panel_process.h"
+#include "display_file_reader.h"
 #include "test_wait.h"
 
 #include <cerrno>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <linux/input.h>
 #include <sstream>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,17 +21,6 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kTouchTimeout = test_wait::kDeadline;
-
-// Display file layout: magic, then width, height, stride, format (uint32 each), the
-// frame counter (uint64), zero up to byte 64, then the rows.
-constexpr size_t kHeaderSize = 64;
-constexpr char kMagic[] = "PANELFB1";
-
-struct DisplayHeader {
-    char magic[8];
-    uint32_t width, height, stride, format;
-    uint64_t counter;
-};
 
 // The sensor pictures are small; the stand-in scales them to the capture size.
 constexpr int kPictureWidth = 64;
@@ -254,41 +242,15 @@ void PanelProcess::quick_tap(int x, int y) const
 PanelFrame PanelProcess::frame() const
 {
     PanelFrame frame;
-    int fd = open(display_file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    DisplayFileReader reader(display_file_);
+    DisplayFilePicture picture;
+    // A counter still at 0: laid out, nothing shown yet.
+    if (reader.copy(&picture) != DisplayFileRead::Ok || picture.counter == 0)
         return frame;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kHeaderSize) {
-        close(fd);
-        return frame;
-    }
-    size_t size = static_cast<size_t>(st.st_size);
-    void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED)
-        return frame;
-    const auto *bytes = static_cast<const uint8_t *>(map);
-    const auto *header = reinterpret_cast<const volatile DisplayHeader *>(bytes);
-    uint32_t w = header->width, h = header->height, stride = header->stride;
-    bool sane = std::memcmp(bytes, kMagic, 8) == 0 && w > 0 && h > 0 && stride >= w * 4 &&
-                kHeaderSize + static_cast<size_t>(stride) * h <= size;
-    // A frame whose counter moved while it was copied is copied again.
-    for (int attempt = 0; sane && attempt < 5; ++attempt) {
-        uint64_t before = header->counter;
-        if (before == 0)
-            break; // nothing shown yet
-        frame.pixels.resize(static_cast<size_t>(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            std::memcpy(&frame.pixels[static_cast<size_t>(y) * w], bytes + kHeaderSize + y * stride,
-                        w * 4);
-        if (header->counter == before) {
-            frame.width = static_cast<int>(w);
-            frame.height = static_cast<int>(h);
-            frame.counter = before;
-            break;
-        }
-    }
-    munmap(map, size);
+    frame.width = static_cast<int>(picture.width);
+    frame.height = static_cast<int>(picture.height);
+    frame.counter = picture.counter;
+    frame.pixels = std::move(picture.pixels);
     return frame;
 }
 

@@ -5,7 +5,5 @@
 if(TARGET livecast)
     panel_add_test(NAME e2e_stream_test NETNS
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_e2e_test.cpp
-                           ${PROJECT_SOURCE_DIR}/tests/mpi/venc_probe.cpp
-                   LIBS linkage livecast test_wait TIMEOUT 900)
-    target_include_directories(e2e_stream_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/mpi)
+                   LIBS linkage livecast test_support TIMEOUT 900)
 endif()

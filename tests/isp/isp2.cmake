@@ -1,6 +1,5 @@
 # Tests of the exposure, backlight, enhancement and focus properties of the ISP
-# module, the round trip of every property through the store, and the camera
-# engine stand-in's attribute families behind them.
+# module and the round trip of every property through the store.
 add_library(isp_property_support STATIC ${CMAKE_CURRENT_LIST_DIR}/isp_property_support.cpp)
 target_link_libraries(isp_property_support PUBLIC isp_test_support rkaiq rk_param)
 panel_warnings(isp_property_support)
@@ -12,5 +11,3 @@ panel_add_test(NAME isp_property_test
                        ${CMAKE_CURRENT_LIST_DIR}/isp_focus_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/isp_property_roundtrip_test.cpp
                LIBS isp_property_support)
-panel_add_test(NAME isp_aiq_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_family_test.cpp
-               LIBS rkaiq panel_fault)

@@ -1,6 +1,7 @@
 #include "media_test_util.h"
 
 #include "mpi_testing.h"
+#include "sandbox_root.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,8 @@
 
 const std::string &media_test_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/panel-media-test-XXXXXX";
-        std::string made = mkdtemp(pattern);
-        setenv("PANEL_SYSROOT", made.c_str(), 1);
+    static const std::string &dir = []() -> const std::string & {
+        const std::string &made = program_sandbox_root().dir();
         mpi_test_log_reload();
         return made;
     }();
@@ -22,12 +21,7 @@ const std::string &media_test_dir()
 
 int media_open_fd_count()
 {
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dirent *entry = readdir(dir))
-        count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count - 1;
+    return open_fd_count();
 }
 
 void media_stdout_begin()

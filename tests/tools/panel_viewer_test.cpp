@@ -1,10 +1,9 @@
-// The panel viewer's parts without a window: the display-file reader, the touch
-// records it writes (read back by the panel's own touch reader), the GPIO levels,
-// what it says about the panel, its text, its command line and its choice of video
-// drivers.
+// The panel viewer's parts without a window: the touch records it writes (read back
+// by the panel's own touch reader), the GPIO levels, what it says about the panel, its
+// text, its command line and its choice of video drivers. Its display-file reader is
+// the shared one, tested with the display file.
 
 #include "display_drivers.h"
-#include "display_file.h"
 #include "gpio_levels.h"
 #include "panel_watch.h"
 #include "text_font.h"
@@ -12,7 +11,7 @@
 #include "viewer_options.h"
 
 #include "tp.h"
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -33,110 +32,6 @@ std::string make_temp_dir()
     char dir[] = "/tmp/panel_viewer_test.XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     return dir;
-}
-
-void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::string tmp = path + ".tmp";
-    FILE *f = fopen(tmp.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    fclose(f);
-    ASSERT_EQ(rename(tmp.c_str(), path.c_str()), 0); // a new file, as a restarted program makes
-}
-
-template <typename T> void put(std::vector<uint8_t> *bytes, size_t at, T v)
-{
-    memcpy(bytes->data() + at, &v, sizeof(v));
-}
-
-// A display file of w x h with rows padded to `stride`; pixel (x, y) is B=x, G=y, R=7, A=255.
-std::vector<uint8_t> display_image(uint32_t w, uint32_t h, uint32_t stride, uint64_t counter)
-{
-    std::vector<uint8_t> bytes(64 + size_t(stride) * h);
-    memcpy(bytes.data(), "PANELFB1", 8);
-    put(&bytes, 8, w);
-    put(&bytes, 12, h);
-    put(&bytes, 16, stride);
-    put(&bytes, 20, uint32_t{0x10012});
-    put(&bytes, 24, counter);
-    for (uint32_t y = 0; y < h; y++) {
-        for (uint32_t x = 0; x < w; x++) {
-            uint8_t *p = bytes.data() + 64 + y * stride + x * 4;
-            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 7, p[3] = 255;
-        }
-    }
-    return bytes;
-}
-
-class DisplayFileTest : public ::testing::Test {
-  protected:
-    void TearDown() override
-    {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string dir_ = make_temp_dir();
-    std::string path_ = dir_ + "/panel.fb";
-};
-
-TEST_F(DisplayFileTest, ReadsTheHeaderAndPixelsOfAPaddedFrame)
-{
-    write_file(path_, display_image(5, 3, 32, 42));
-    DisplayFile file(path_);
-    DisplayFrame f;
-    ASSERT_TRUE(file.refresh(&f));
-    EXPECT_EQ(f.width, 5u);
-    EXPECT_EQ(f.height, 3u);
-    EXPECT_EQ(f.stride, 32u);
-    EXPECT_EQ(f.counter, 42u);
-    const uint8_t *p = f.pixels + 2 * 32 + 4 * 4; // (4, 2)
-    EXPECT_EQ(p[0], 4);
-    EXPECT_EQ(p[1], 2);
-    EXPECT_EQ(p[2], 7);
-}
-
-TEST_F(DisplayFileTest, WaitsForTheFileAndFollowsItWhenReplaced)
-{
-    DisplayFile file(path_);
-    DisplayFrame f;
-    EXPECT_FALSE(file.refresh(&f));
-    write_file(path_, display_image(4, 4, 16, 1));
-    ASSERT_TRUE(file.refresh(&f));
-    EXPECT_EQ(f.width, 4u);
-    write_file(path_, display_image(8, 2, 32, 9));
-    ASSERT_TRUE(file.refresh(&f));
-    EXPECT_EQ(f.width, 8u);
-    EXPECT_EQ(f.height, 2u);
-    EXPECT_EQ(f.counter, 9u);
-    unlink(path_.c_str());
-    EXPECT_FALSE(file.refresh(&f));
-}
-
-TEST_F(DisplayFileTest, RefusesFilesThatAreNotWholeFrames)
-{
-    struct Case {
-        const char *what;
-        size_t offset; // where to spoil the image; SIZE_MAX: cut its last byte off
-        uint32_t value;
-    };
-    const Case cases[] = {
-        {"wrong magic", 0, 0x4e4e4e4e}, {"zero width", 8, 0},       {"zero height", 12, 0},
-        {"stride below width", 16, 12}, {"other format", 20, 0x10}, {"huge height", 12, 1u << 30},
-        {"short file", SIZE_MAX, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = display_image(4, 4, 16, 1);
-        if (c.offset == SIZE_MAX)
-            bytes.pop_back();
-        else
-            put(&bytes, c.offset, c.value);
-        write_file(path_, bytes);
-        DisplayFile file(path_);
-        DisplayFrame f;
-        EXPECT_FALSE(file.refresh(&f));
-    }
 }
 
 // The touch reader on an unregistered pointer driver: no display, so no clamping.

@@ -7,7 +7,7 @@
 #include "gpio_panel.h"
 #include "test_wait.h"
 #include "tp.h"
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 

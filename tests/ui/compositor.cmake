@@ -3,12 +3,12 @@ add_library(compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.
 target_include_directories(compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/app)
 target_link_libraries(compositor_test_rig PUBLIC compositor linkage rockit rga_test_pictures lvgl
-                      test_wait GTest::gtest)
+                      test_support GTest::gtest)
 panel_warnings(compositor_test_rig)
 
 panel_add_test(NAME ui_compositor_table_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_table_test.cpp
-               LIBS compositor LABELS threaded)
+               LIBS compositor test_support LABELS threaded)
 foreach(part pass fault port)
     panel_add_test(NAME ui_compositor_${part}_test
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_${part}_test.cpp

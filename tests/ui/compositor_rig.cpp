@@ -16,9 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The process-wide value that camera_panel's main unit defines.
-int g_sensor_rotation = 1;
-
 Bgra bgra_of(lv_color_t colour)
 {
     return {colour.ch.blue, colour.ch.green, colour.ch.red, colour.ch.alpha};

@@ -7,9 +7,6 @@
 #include <thread>
 #include <vector>
 
-// The process-wide value that camera_panel's main unit defines.
-int g_sensor_rotation = 1;
-
 namespace
 {
 

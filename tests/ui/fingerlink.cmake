@@ -1,2 +1,2 @@
 panel_add_test(NAME ui_fingerlink_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fingerlink_test.cpp
-               LIBS fingerlink tp tp_test_support lvgl)
+               LIBS fingerlink tp test_support lvgl)

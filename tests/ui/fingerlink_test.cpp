@@ -3,7 +3,7 @@
 
 #include "fingerlink.h"
 #include "tp.h"
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,6 @@
 #include <thread>
 #include <unistd.h>
 
-// The process-wide values live in camera_panel's main unit, which tests do not link.
-int g_sensor_id = 1;
-int g_sensor_rotation = 1;
-
 namespace {
 
 volatile sig_atomic_t g_run = 1;

@@ -20,8 +20,8 @@ void snapshot_flush(lv_disp_drv_t *drv, const lv_area_t *area, lv_color_t *px)
     auto *screen = static_cast<Screen *>(drv->user_data);
     for (lv_coord_t y = area->y1; y <= area->y2; y++) {
         for (lv_coord_t x = area->x1; x <= area->x2; x++)
-            screen->pixels[static_cast<size_t>(y) * static_cast<size_t>(screen->width) + static_cast<size_t>(x)] =
-                (px++)->full;
+            screen->pixels[static_cast<size_t>(y) * static_cast<size_t>(screen->width) +
+                           static_cast<size_t>(x)] = (px++)->full;
     }
     lv_disp_flush_ready(drv);
 }
@@ -42,7 +42,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s OUT.png [WIDTH HEIGHT]\n", argv[0]);
         return 2;
     }
-    Screen screen{parse_size(argc > 2 ? argv[2] : nullptr, 480), parse_size(argc > 3 ? argv[3] : nullptr, 320), {}};
+    Screen screen{parse_size(argc > 2 ? argv[2] : nullptr, 480),
+                  parse_size(argc > 3 ? argv[3] : nullptr, 320),
+                  {}};
     screen.pixels.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), 0);
     std::vector<lv_color_t> buf(screen.pixels.size());
 
@@ -62,7 +64,10 @@ int main(int argc, char **argv)
     lv_refr_now(nullptr);
     lv_deinit();
 
-    std::string err = png_write_bgra(argv[1], screen.pixels.data(), screen.width, screen.height);
+    const auto width = static_cast<uint32_t>(screen.width);
+    std::string err = png_write_bgra(
+        argv[1], reinterpret_cast<const uint8_t *>(screen.pixels.data()), width,
+        static_cast<uint32_t>(screen.height), width * sizeof(uint32_t), PngAlpha::Keep);
     if (!err.empty()) {
         std::fprintf(stderr, "lvgl-snapshot: %s\n", err.c_str());
         return 1;

@@ -1,6 +1,6 @@
 #include "viewer.h"
 
-#include "display_file.h"
+#include "display_file_reader.h"
 #include "gpio_levels.h"
 #include "gpio_panel.h"
 #include "panel_watch.h"
@@ -46,7 +46,7 @@ class Viewer {
     void handle_press(int wx, int wy);
     void look_at_panel(Clock::time_point now);
     void look_at_gpio(Clock::time_point now);
-    void upload(const DisplayFrame &f);
+    void upload(const DisplayFileFrame &f);
     void layout(int w, int h);
     void draw();
     void draw_panel();
@@ -56,7 +56,8 @@ class Viewer {
     SDL_Window *window_;
     SDL_Renderer *renderer_;
     ViewerOptions opt_;
-    DisplayFile display_;
+    DisplayFileReader display_;
+    DisplayFilePicture picture_; // the last frame copied, kept for its storage
     TouchWriter touch_;
     PanelWatch watch_;
     TextFont font_, small_font_;
@@ -123,7 +124,7 @@ Uint32 texture_format(SDL_Window *window)
     return SDL_PIXELFORMAT_ARGB8888;
 }
 
-void Viewer::upload(const DisplayFrame &f)
+void Viewer::upload(const DisplayFileFrame &f)
 {
     int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
     if (w != panel_w_ || h != panel_h_ || texture_ == nullptr) {
@@ -138,18 +139,23 @@ void Viewer::upload(const DisplayFrame &f)
         layout(w, h);
         shown_counter_ = UINT64_MAX;
     }
-    if (f.counter != shown_counter_ && texture_ != nullptr) {
-        SDL_UpdateTexture(texture_, nullptr, f.pixels, static_cast<int>(f.stride));
-        shown_counter_ = f.counter;
-        dirty_ = true;
-    }
+    if (f.counter == shown_counter_ || texture_ == nullptr)
+        return;
+    // A copy of one whole frame: the file's pixels may be changing beneath.
+    DisplayFileRead read = display_.copy(&picture_);
+    if (!display_file_copied(read) || picture_.width != f.width || picture_.height != f.height)
+        return;
+    SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(),
+                      static_cast<int>(picture_.width * kDisplayFileBytesPerPixel));
+    shown_counter_ = picture_.counter;
+    dirty_ = true;
 }
 
 void Viewer::look_at_panel(Clock::time_point now)
 {
-    DisplayFrame frame;
+    DisplayFileFrame frame;
     // A file whose counter is still 0 has been laid out but shows nothing yet.
-    bool have = display_.refresh(&frame) && frame.counter > 0;
+    bool have = display_.look(&frame) == DisplayFileRead::Ok && frame.counter > 0;
     if (watch_.update(have, have ? frame.counter : 0, now)) {
         fprintf(stderr, "panel-viewer: %s\n", watch_.message().c_str());
         dirty_ = true;

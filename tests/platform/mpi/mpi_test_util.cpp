@@ -1,28 +1,17 @@
 #include "mpi_test_util.h"
 
-#include <cstdlib>
+#include "sandbox_root.h"
+
 #include <cstring>
-#include <dirent.h>
 
 int test_open_fd_count()
 {
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dirent *entry = readdir(dir))
-        count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count - 1; // the directory's own descriptor
+    return open_fd_count();
 }
 
 const std::string &test_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/panel-mpi-test-XXXXXX";
-        std::string made = mkdtemp(pattern);
-        setenv("PANEL_SYSROOT", made.c_str(), 1);
-        return made;
-    }();
-    return dir;
+    return program_sandbox_root().dir();
 }
 
 VI_CHN_ATTR_S test_vi_attr(RK_U32 width, RK_U32 height, RK_U32 buf_count)

@@ -1,6 +1,7 @@
 #include "sandbox_root.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,4 +76,22 @@ int SandboxRoot::count_entries() const
          ++it)
         ++n;
     return n;
+}
+
+const SandboxRoot &program_sandbox_root()
+{
+    static const SandboxRoot root;
+    static const bool named = setenv("PANEL_SYSROOT", root.dir().c_str(), 1) == 0;
+    (void)named;
+    return root;
+}
+
+int open_fd_count()
+{
+    int count = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    while (dirent *entry = readdir(dir))
+        count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count - 1; // the directory's own descriptor
 }

@@ -2,6 +2,8 @@
 // A private sandbox root with the touch FIFO at dev/input/event0, for tests that
 // feed the touch reader with real event records.
 
+#include "sandbox_root.h"
+
 #include <linux/input.h>
 
 #include <cstdint>
@@ -24,10 +26,10 @@ class TouchSandbox {
     // Writes raw bytes, for records split across writes.
     void write_bytes(const void *bytes, size_t size);
 
-    const std::string &root() const { return root_; }
+    const std::string &root() const { return root_.dir(); }
 
   private:
-    std::string root_;
+    SandboxRoot root_;
     std::string old_sysroot_;
     bool had_sysroot_ = false;
     int writer_fd_ = -1;

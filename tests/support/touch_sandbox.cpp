@@ -1,4 +1,4 @@
-#include "tp_sandbox.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr const char *kTouchDevice = "/dev/input/event0";
+
+} // namespace
+
 TouchSandbox::TouchSandbox(bool with_fifo)
 {
-    char dir[] = "/tmp/tp_test.XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        ADD_FAILURE() << "mkdtemp failed";
-    root_ = dir;
-    if (with_fifo) {
-        EXPECT_EQ(mkdir((root_ + "/dev").c_str(), 0755), 0);
-        EXPECT_EQ(mkdir((root_ + "/dev/input").c_str(), 0755), 0);
-        EXPECT_EQ(mkfifo((root_ + "/dev/input/event0").c_str(), 0600), 0);
-    }
+    if (with_fifo)
+        root_.make_fifo(kTouchDevice);
     const char *old = getenv("PANEL_SYSROOT");
     had_sysroot_ = old != nullptr;
     if (had_sysroot_)
         old_sysroot_ = old;
-    setenv("PANEL_SYSROOT", root_.c_str(), 1);
+    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
 }
 
 TouchSandbox::~TouchSandbox()
@@ -33,16 +32,12 @@ TouchSandbox::~TouchSandbox()
         setenv("PANEL_SYSROOT", old_sysroot_.c_str(), 1);
     else
         unsetenv("PANEL_SYSROOT");
-    unlink((root_ + "/dev/input/event0").c_str());
-    rmdir((root_ + "/dev/input").c_str());
-    rmdir((root_ + "/dev").c_str());
-    rmdir(root_.c_str());
 }
 
 void TouchSandbox::open_writer()
 {
     // Read-write: the open never waits for a reader, and no data is lost if there is none.
-    writer_fd_ = open((root_ + "/dev/input/event0").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    writer_fd_ = open(root_.path(kTouchDevice).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer_fd_, 0);
 }
 

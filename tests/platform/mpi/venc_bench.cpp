@@ -1,6 +1,6 @@
 // Encoder benchmark: 1080p High-profile H.264 as the streaming pipe's channel makes it
 // (CBR 1024 kbit/s, GOP 60), one picture after the other on the calling thread, from
-// the sensor's moving test picture. Run it pinned to one core (tests/mpi/measure-encoder
+// the sensor's moving test picture. Run it pinned to one core (tests/platform/mpi/measure-encoder
 // does, and runs x264's own command-line encoder on the same pictures beside it).
 //
 // With VENC_BENCH_Y4M set, the pictures are also written there as a Y4M file first.

@@ -31,3 +31,10 @@ class SandboxRoot {
   private:
     std::string dir_;
 };
+
+// One sandbox root for the whole test program, named by PANEL_SYSROOT from the first
+// call on, and removed when the program ends.
+const SandboxRoot &program_sandbox_root();
+
+// Descriptors the test program has open now.
+int open_fd_count();
