@@ -1,0 +1,20 @@
+# The RTSP server stand-in's tests, and the helpers that every RTSP test shares: real
+# H.264 from libx264, ffmpeg and ffprobe as clients, a raw RTSP client, a frame feeder.
+# Tests that serve port 554 run in a private network namespace (NETNS).
+pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
+add_library(rtsp_test_support STATIC
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/h264_clip.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/child_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/frame_feeder.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/live_players.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_wire_client.cpp)
+target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/rtsp)
+target_link_libraries(rtsp_test_support PUBLIC rtsp_demo PRIVATE PkgConfig::X264
+                      Threads::Threads)
+panel_warnings(rtsp_test_support)
+
+panel_add_test(NAME rtsp_server_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_server_test.cpp
+                       ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
+               LIBS rtsp_test_support rockit LABELS threaded NETNS)
+target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
