@@ -7,6 +7,7 @@ add_library(rtsp_test_support STATIC
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/child_process.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/frame_feeder.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/live_players.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/live_stream_rig.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_wire_client.cpp)
 target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/rtsp)
 target_link_libraries(rtsp_test_support PUBLIC rtsp_demo PRIVATE PkgConfig::X264
@@ -18,3 +19,15 @@ panel_add_test(NAME rtsp_server_test
                        ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
                LIBS rtsp_test_support rockit LABELS threaded NETNS)
 target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
+panel_add_test(NAME rtsp_stream_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_stream_test.cpp
+               LIBS rtsp_test_support LABELS threaded NETNS TIMEOUT 600)
+
+panel_add_test(NAME rtsp_time_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_time_test.cpp
+               LIBS rtsp_test_support LABELS threaded NETNS)
+
+# Measurement of the server's goals (first decoded frame, sixteen clients); not a test.
+add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_measure.cpp)
+target_link_libraries(rtsp_measure PRIVATE rtsp_test_support)
+panel_warnings(rtsp_measure)

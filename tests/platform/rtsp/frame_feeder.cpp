@@ -17,8 +17,8 @@ void sleep_until_us(uint64_t monotonic_us)
 
 } // namespace
 
-FrameFeeder::FrameFeeder(const H264Clip &clip, Sink sink)
-    : clip_(clip), sink_(std::move(sink)), first_ts_(rtsp_get_reltime())
+FrameFeeder::FrameFeeder(const H264Clip &clip, Sink sink, uint64_t first_ts)
+    : clip_(clip), sink_(std::move(sink)), first_ts_(first_ts != 0 ? first_ts : rtsp_get_reltime())
 {
     thread_ = std::thread(&FrameFeeder::run, this);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Sends a clip's access units in a loop at 25 frames a second, as an encoder's stream
 // thread would, on a thread of its own. Frame k carries the time stamp
-// first_ts + k * 40 ms (microseconds on the clock of rtsp_get_reltime) and is sent
-// when that clock reaches it.
+// first_ts + k * 40 ms (microseconds on the clock of rtsp_get_reltime, now unless
+// given) and is sent when that clock reaches it.
 
 #include "h264_clip.h"
 
@@ -17,7 +17,7 @@ class FrameFeeder {
     static constexpr uint64_t kPeriodUs = 40000;
     using Sink = std::function<void(const uint8_t *data, int len, uint64_t ts)>;
 
-    FrameFeeder(const H264Clip &clip, Sink sink);
+    FrameFeeder(const H264Clip &clip, Sink sink, uint64_t first_ts = 0);
     ~FrameFeeder(); // stops
     FrameFeeder(const FrameFeeder &) = delete;
     FrameFeeder &operator=(const FrameFeeder &) = delete;

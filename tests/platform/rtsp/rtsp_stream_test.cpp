@@ -1,0 +1,194 @@
+// Real players against the server while frames flow: what they see and decode, how a
+// late joiner starts, and what happens to the others when one dies or stalls.
+
+#include "h264_clip.h"
+#include "live_players.h"
+#include "live_stream_rig.h"
+#include "rtsp_wire_client.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPort = 554;
+constexpr uint32_t kRtpTicksPerFrame = 3600; // 40 ms at 90 kHz
+
+const H264Clip &light_clip()
+{
+    static const H264Clip made = h264_clip_make(H264ClipSpec{});
+    return made;
+}
+
+// Each frame carries 200 kB of filler: 5 MB a second, enough to fill a stalled
+// client's socket buffers within seconds.
+const H264Clip &heavy_clip()
+{
+    static const H264Clip made = [] {
+        H264ClipSpec spec;
+        spec.filler_bytes = 200000;
+        return h264_clip_make(spec);
+    }();
+    return made;
+}
+
+
+class PlayersOverEachTransport : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PlayersOverEachTransport, SeeH264OfTheSizeFed)
+{
+    LiveStreamRig rig(light_clip());
+    ASSERT_TRUE(rig.serving());
+    ProbedStream stream;
+    std::string why;
+    ASSERT_TRUE(probe_stream(kLiveUrl, GetParam(), &stream, &why)) << why;
+    EXPECT_EQ(stream.codec, "h264");
+    EXPECT_EQ(stream.width, light_clip().width);
+    EXPECT_EQ(stream.height, light_clip().height);
+}
+
+TEST_P(PlayersOverEachTransport, DecodeEveryFrameWithoutAnError)
+{
+    LiveStreamRig rig(light_clip());
+    std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, GetParam(), 60);
+    int status = -1;
+    ASSERT_TRUE(player->wait(kPlayerDeadline, &status)) << player->command() << " hangs";
+    EXPECT_EQ(status, 0) << player->err();
+    EXPECT_EQ(decoded_frames(player->out()), 60);
+    EXPECT_EQ(player->err(), "") << "decoding errors";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtsp, PlayersOverEachTransport, ::testing::Values("udp", "tcp"));
+
+// The time stamp of each whole frame the client receives (the packet with the marker
+// bit ends one), and the NAL unit types of the first.
+struct ReceivedFrames {
+    std::vector<uint32_t> timestamps;
+    std::vector<int> first_frame_nals;
+};
+
+// The SPS (7), PPS (8) and IDR (5) units among `nals`, in order; other units (SEI) left out.
+std::vector<int> key_frame_nals(const std::vector<int> &nals)
+{
+    std::vector<int> kept;
+    for (int type : nals) {
+        if (type == 5 || type == 7 || type == 8)
+            kept.push_back(type);
+    }
+    return kept;
+}
+
+bool receive_frames(RtspWireClient *client, size_t count, ReceivedFrames *got)
+{
+    InterleavedPacket packet;
+    RtpHeader rtp;
+    while (got->timestamps.size() < count && client->next_packet(&packet, kPlayerDeadline)) {
+        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
+            continue;
+        if (got->timestamps.empty()) {
+            for (int type : rtp_h264_nal_types(&packet.data[rtp.payload_offset],
+                                               packet.data.size() - rtp.payload_offset))
+                got->first_frame_nals.push_back(type);
+        }
+        if (rtp.marker)
+            got->timestamps.push_back(rtp.timestamp);
+    }
+    return got->timestamps.size() == count;
+}
+
+TEST(RtspLateJoiner, StartsWithTheParameterSetsAndEveryFrameSinceTheKeyFrameAtOnce)
+{
+    LiveStreamRig rig(light_clip());
+    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames >= 20; }));
+    RtspWireClient client;
+    ASSERT_TRUE(client.connect(kPort));
+    ASSERT_EQ(client.play(kLiveUrl), "");
+    uint64_t sent_at_play = rig.feeder().sent();
+    size_t cached = static_cast<size_t>(rig.stats().cached_frames);
+    ASSERT_GE(cached, 20u) << "a key frame came during the set-up; the GOP is 2 s";
+
+    ReceivedFrames got;
+    ASSERT_TRUE(receive_frames(&client, cached, &got));
+    uint64_t sent_when_received = rig.feeder().sent();
+    EXPECT_EQ(key_frame_nals(got.first_frame_nals), (std::vector<int>{7, 8, 5}));
+    for (size_t i = 1; i < got.timestamps.size(); ++i)
+        EXPECT_EQ(got.timestamps[i] - got.timestamps[i - 1], kRtpTicksPerFrame)
+            << "frame " << i << " is not the next one";
+    // Paced at the frame rate, these frames would have taken as long as the feeder
+    // needs to send as many again.
+    EXPECT_LT(sent_when_received - sent_at_play, cached / 2)
+        << "the cached frames came at the frame rate, not at once";
+}
+
+TEST(RtspClients, KilledClientLeavesTheOthersReceiving)
+{
+    for (const char *victim_transport : {"tcp", "udp"}) {
+        SCOPED_TRACE(std::string("killed client over ") + victim_transport);
+        LiveStreamRig rig(light_clip());
+        std::unique_ptr<ChildProcess> victim = start_decoder(kLiveUrl, victim_transport, 100000);
+        std::unique_ptr<ChildProcess> other = start_decoder(kLiveUrl, "tcp", 150);
+        ASSERT_TRUE(wait_until([&] { return rig.stats().feeds == 2; }))
+            << rig.stats().feeds << " clients playing";
+        ASSERT_TRUE(wait_until([&] { return decoded_frames(victim->out()) > 10; }));
+        victim->signal(SIGKILL);
+        int status = -1;
+        ASSERT_TRUE(victim->wait(kPlayerDeadline, &status));
+
+        ASSERT_TRUE(other->wait(kPlayerDeadline, &status)) << "the other client stalled";
+        EXPECT_EQ(status, 0) << other->err();
+        EXPECT_EQ(decoded_frames(other->out()), 150);
+        EXPECT_EQ(other->err(), "");
+        ProbedStream stream;
+        std::string why;
+        EXPECT_TRUE(probe_stream(kLiveUrl, "tcp", &stream, &why)) << "server gone: " << why;
+    }
+}
+
+TEST(RtspClients, ClientThatCannotKeepUpLosesFramesWhileTheOthersGetThemAll)
+{
+    LiveStreamRig rig(heavy_clip());
+    std::unique_ptr<ChildProcess> stalled = start_decoder(kLiveUrl, "tcp", 100000);
+    ASSERT_TRUE(wait_until([&] { return decoded_frames(stalled->out()) > 5; }))
+        << stalled->err();
+    stalled->signal(SIGSTOP);
+    uint64_t sent_at_stall = rig.feeder().sent();
+    std::unique_ptr<ChildProcess> other = start_decoder(kLiveUrl, "tcp", 200);
+
+    EXPECT_TRUE(wait_until([&] { return rig.stats().frames_dropped > 0; }))
+        << "the stalled client dropped nothing in " << rig.feeder().sent() - sent_at_stall
+        << " frames";
+    int status = -1;
+    ASSERT_TRUE(other->wait(kPlayerDeadline, &status)) << "the other client stalled too";
+    EXPECT_EQ(status, 0) << other->err();
+    EXPECT_EQ(decoded_frames(other->out()), 200);
+    EXPECT_EQ(other->err(), "");
+    EXPECT_GT(rig.feeder().sent() - sent_at_stall, 200u) << "sending waited for a client";
+    stalled->signal(SIGKILL);
+}
+
+TEST(RtspClients, SixteenPlayAtOnce)
+{
+    // Ten seconds each, so all sixteen play at once however long their set-ups take.
+    constexpr int kFrames = 250;
+    LiveStreamRig rig(light_clip());
+    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
+    std::vector<std::unique_ptr<ChildProcess>> players;
+    for (int i = 0; i < 16; ++i)
+        players.push_back(start_decoder(kLiveUrl, i % 2 == 0 ? "udp" : "tcp", kFrames));
+    EXPECT_TRUE(wait_until([&] { return rig.stats().feeds == 16; }))
+        << rig.stats().feeds << " of 16 clients playing";
+    for (std::unique_ptr<ChildProcess> &player : players) {
+        SCOPED_TRACE(player->command());
+        int status = -1;
+        ASSERT_TRUE(player->wait(kPlayerDeadline, &status));
+        EXPECT_EQ(status, 0) << player->err();
+        EXPECT_EQ(decoded_frames(player->out()), kFrames);
+        EXPECT_EQ(player->err(), "");
+    }
+}
+
+} // namespace
