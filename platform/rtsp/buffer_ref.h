@@ -10,7 +10,9 @@ class BufferRef {
   public:
     BufferRef() = default;
     explicit BufferRef(GstBuffer *adopted) : buffer_(adopted) {}
-    BufferRef(const BufferRef &other) : buffer_(other.buffer_ ? gst_buffer_ref(other.buffer_) : nullptr) {}
+    BufferRef(const BufferRef &other)
+        : buffer_(other.buffer_ ? gst_buffer_ref(other.buffer_) : nullptr)
+    {}
     BufferRef(BufferRef &&other) noexcept : buffer_(std::exchange(other.buffer_, nullptr)) {}
     BufferRef &operator=(BufferRef other) noexcept
     {

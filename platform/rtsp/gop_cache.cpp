@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 void GopCache::set_parameter_sets(std::vector<uint8_t> sets)
 {
     parameter_sets_ = std::move(sets);

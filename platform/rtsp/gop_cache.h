@@ -22,8 +22,7 @@ class GopCache {
     void set_parameter_sets(std::vector<uint8_t> sets);
 
     // Takes the frame just sent; `data` and `facts` describe its bytes.
-    void add(const BufferRef &frame, const AccessUnitFacts &facts, const uint8_t *data,
-             size_t len);
+    void add(const BufferRef &frame, const AccessUnitFacts &facts, const uint8_t *data, size_t len);
 
     // Whether a key frame (with parameter sets before it) is held.
     bool has_key_frame() const { return !frames_.empty(); }

@@ -15,14 +15,26 @@ constexpr const char *kClientPipeline =
     "caps=video/x-h264,stream-format=byte-stream,alignment=au "
     "! rtph264pay name=pay0 pt=96 config-interval=0 )";
 
+// What a GStreamer signal handler gets to find its session, if it still exists. GLib
+// hands it from the thread that connects to the one that emits, and later to the one
+// that drops it, with locks that ThreadSanitizer cannot see (futexes); every touch goes
+// through this mutex, which exists before any thread, so that it sees the order.
+std::mutex g_session_refs_mutex;
+
+struct SessionRef {
+    std::weak_ptr<LiveSession> session;
+};
+
 void drop_weak_self(gpointer data, GClosure *)
 {
-    delete static_cast<std::weak_ptr<LiveSession> *>(data);
+    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
+    delete static_cast<SessionRef *>(data);
 }
 
 std::shared_ptr<LiveSession> lock_weak_self(gpointer data)
 {
-    return static_cast<std::weak_ptr<LiveSession> *>(data)->lock();
+    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
+    return static_cast<SessionRef *>(data)->session.lock();
 }
 
 // The RTP session's sender reports read the pipeline clock (NTP time through the
@@ -56,9 +68,9 @@ LiveSession::LiveSession(std::shared_ptr<RtspServer> server, std::string path)
     gst_rtsp_media_factory_set_launch(factory_, kClientPipeline);
     gst_rtsp_media_factory_set_shared(factory_, FALSE);
     gst_rtsp_media_factory_set_clock(factory_, clock_);
-    gst_rtsp_media_factory_set_protocols(factory_, static_cast<GstRTSPLowerTrans>(
-                                                       GST_RTSP_LOWER_TRANS_UDP |
-                                                       GST_RTSP_LOWER_TRANS_TCP));
+    gst_rtsp_media_factory_set_protocols(
+        factory_,
+        static_cast<GstRTSPLowerTrans>(GST_RTSP_LOWER_TRANS_UDP | GST_RTSP_LOWER_TRANS_TCP));
 }
 
 LiveSession::~LiveSession()
@@ -70,7 +82,8 @@ LiveSession::~LiveSession()
 
 gpointer LiveSession::new_weak_self()
 {
-    return new std::weak_ptr<LiveSession>(weak_from_this());
+    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
+    return new SessionRef{weak_from_this()};
 }
 
 int LiveSession::set_video(int codec_id, const uint8_t *codec_data, int data_len)
@@ -123,7 +136,8 @@ int LiveSession::send(const uint8_t *data, size_t len, uint64_t ts_us)
 }
 
 // Clients find the path only once the session can start them with a picture: a
-// client's set-up waits on the server thread for the first frame of its pipeline.
+// client's set-up waits, on the client thread that serves every client, for the first
+// frame of its pipeline.
 void LiveSession::mount_locked()
 {
     gst_rtsp_mount_points_add_factory(server_->mounts(), path_.c_str(),
@@ -156,8 +170,7 @@ void LiveSession::close()
         feed.end();
 }
 
-void LiveSession::on_media_configure(GstRTSPMediaFactory *, GstRTSPMedia *media,
-                                     gpointer weak_self)
+void LiveSession::on_media_configure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer weak_self)
 {
     if (std::shared_ptr<LiveSession> self = lock_weak_self(weak_self))
         self->adopt_media(media);
@@ -169,7 +182,7 @@ void LiveSession::on_media_unprepared(GstRTSPMedia *media, gpointer weak_self)
         self->drop_feed(media);
 }
 
-// On the server thread, while a client sets up: the new pipeline gets the session's
+// On the client thread, while a client sets up: the new pipeline gets the session's
 // time line and starts with the cached frames before any later frame.
 void LiveSession::adopt_media(GstRTSPMedia *media)
 {

@@ -3,8 +3,9 @@
 // and one streaming pipeline per client (GStreamer media, not shared), each fed from
 // the sender's thread through its own queue, so that no client waits for another.
 //
-// Threads: set_video, sync, send and close come from the library's callers; the
-// server thread builds a client's pipeline and reports its end. The session mutex
+// Threads: set_video, sync, send and close come from the library's callers;
+// GStreamer's client thread builds a client's pipeline, and one of GStreamer's threads
+// reports its end. The session mutex
 // guards the codec, the time pair, the cache, the feeds and the counters; it is never
 // held while waiting for the server thread.
 

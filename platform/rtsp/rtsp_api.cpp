@@ -54,8 +54,8 @@ extern "C" rtsp_session_handle rtsp_new_session(rtsp_demo_handle demo, const cha
     return handle;
 }
 
-extern "C" int rtsp_set_video(rtsp_session_handle session, int codec_id,
-                              const uint8_t *codec_data, int data_len)
+extern "C" int rtsp_set_video(rtsp_session_handle session, int codec_id, const uint8_t *codec_data,
+                              int data_len)
 {
     std::shared_ptr<LiveSession> live = handles_session(session);
     int code = 0;
@@ -78,8 +78,7 @@ extern "C" int rtsp_sync_video_ts(rtsp_session_handle session, uint64_t ts, uint
     return 0;
 }
 
-extern "C" int rtsp_tx_video(rtsp_session_handle session, const uint8_t *data, int len,
-                             uint64_t ts)
+extern "C" int rtsp_tx_video(rtsp_session_handle session, const uint8_t *data, int len, uint64_t ts)
 {
     std::shared_ptr<LiveSession> live = handles_session(session);
     int code = 0;

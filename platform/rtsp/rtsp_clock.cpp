@@ -21,7 +21,8 @@ timespec read_clock(clockid_t id)
 extern "C" uint64_t rtsp_get_reltime(void)
 {
     timespec now = read_clock(CLOCK_MONOTONIC);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000ULL + static_cast<uint64_t>(now.tv_nsec) / 1000;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000ULL +
+           static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
 extern "C" uint64_t rtsp_get_ntptime(void)
@@ -60,8 +61,8 @@ GstClock *session_clock_new(const TimePair &pair)
 {
     // A system clock of its own: its internal time is CLOCK_MONOTONIC, the clock of
     // rtsp_get_reltime, so the calibration below is exactly the pair.
-    auto *clock = GST_CLOCK(g_object_new(GST_TYPE_SYSTEM_CLOCK, "clock-type",
-                                         GST_CLOCK_TYPE_MONOTONIC, nullptr));
+    auto *clock = GST_CLOCK(
+        g_object_new(GST_TYPE_SYSTEM_CLOCK, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr));
     gst_object_ref_sink(clock);
     session_clock_follow(clock, pair);
     return clock;

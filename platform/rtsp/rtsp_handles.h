@@ -16,8 +16,8 @@ class LiveSession;
 rtsp_demo_handle handles_add_server(std::shared_ptr<RtspServer> server);
 std::shared_ptr<RtspServer> handles_server(rtsp_demo_handle handle);
 // Forgets the server and hands back its sessions, forgotten too.
-std::shared_ptr<RtspServer> handles_take_server(rtsp_demo_handle handle,
-                                                std::vector<std::shared_ptr<LiveSession>> *sessions);
+std::shared_ptr<RtspServer>
+handles_take_server(rtsp_demo_handle handle, std::vector<std::shared_ptr<LiveSession>> *sessions);
 
 // Null when another session of that server has the same path.
 rtsp_session_handle handles_add_session(rtsp_demo_handle owner,

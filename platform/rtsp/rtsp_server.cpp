@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t kExpiryPeriodUs = 1000000;
 
 // The server whose loop runs on this thread, if any.
-thread_local const RtspServer *t_loop_owner = nullptr;
+thread_local RtspServer *t_loop_owner = nullptr;
 
 bool gst_ready(std::string *reason)
 {
@@ -21,22 +21,29 @@ bool gst_ready(std::string *reason)
     return ready;
 }
 
+// A call handed to the server thread, on the caller's stack while it waits. Both sides
+// reach it only under the server's loop_call_mutex_: GLib hands the pointer over with
+// locks that ThreadSanitizer cannot see (futexes), and this mutex, made before the
+// server thread started, orders the hand-over in a way it sees.
 struct LoopCall {
     const std::function<void()> *work;
-    std::mutex mutex;
-    std::condition_variable finished;
     bool done = false;
 };
 
-gboolean run_loop_call(gpointer data)
+} // namespace
+
+gboolean RtspServer::run_loop_call(gpointer data)
 {
+    RtspServer *server = t_loop_owner;
+    std::lock_guard<std::mutex> lock(server->loop_call_mutex_);
     auto *call = static_cast<LoopCall *>(data);
     (*call->work)();
-    std::lock_guard<std::mutex> lock(call->mutex);
     call->done = true;
-    call->finished.notify_all();
+    server->loop_call_done_.notify_all();
     return G_SOURCE_REMOVE;
 }
+
+namespace {
 
 gboolean expire_sessions(gpointer pool)
 {
@@ -65,15 +72,14 @@ bool session_plays(GstRTSPSession *session, const std::string &path)
 GstRTSPFilterResult remove_session_on_path(GstRTSPSessionPool *, GstRTSPSession *session,
                                            gpointer path)
 {
-    return session_plays(session, *static_cast<const std::string *>(path))
-               ? GST_RTSP_FILTER_REMOVE
-               : GST_RTSP_FILTER_KEEP;
+    return session_plays(session, *static_cast<const std::string *>(path)) ? GST_RTSP_FILTER_REMOVE
+                                                                           : GST_RTSP_FILTER_KEEP;
 }
 
 GstRTSPFilterResult pick_session_on_path(GstRTSPClient *, GstRTSPSession *session, gpointer path)
 {
     return session_plays(session, *static_cast<const std::string *>(path)) ? GST_RTSP_FILTER_REF
-                                                                            : GST_RTSP_FILTER_KEEP;
+                                                                           : GST_RTSP_FILTER_KEEP;
 }
 
 GstRTSPFilterResult close_client_on_path(GstRTSPServer *, GstRTSPClient *client, gpointer path)
@@ -115,11 +121,6 @@ bool RtspServer::listen(int port, std::string *reason)
     server_ = gst_rtsp_server_new();
     gst_rtsp_server_set_address(server_, "0.0.0.0");
     gst_rtsp_server_set_service(server_, std::to_string(port).c_str());
-    // Clients are served on the server thread itself rather than on a pool thread, so
-    // that stopping the loop stops all request handling.
-    GstRTSPThreadPool *threads = gst_rtsp_server_get_thread_pool(server_);
-    gst_rtsp_thread_pool_set_max_threads(threads, 0);
-    g_object_unref(threads);
     mounts_ = gst_rtsp_server_get_mount_points(server_);
     pool_ = gst_rtsp_server_get_session_pool(server_);
 
@@ -210,15 +211,14 @@ void RtspServer::run_locked(const std::function<void()> &work)
         work();
         return;
     }
-    LoopCall call;
-    call.work = &work;
+    std::unique_lock<std::mutex> lock(loop_call_mutex_);
+    LoopCall call{&work};
     GSource *source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, run_loop_call, &call, nullptr);
     g_source_attach(source, context_);
     g_source_unref(source);
-    std::unique_lock<std::mutex> wait(call.mutex);
-    call.finished.wait(wait, [&call] { return call.done; });
+    loop_call_done_.wait(lock, [&call] { return call.done; });
 }
 
 void RtspServer::request_expiry()

@@ -1,12 +1,15 @@
 #pragma once
 // One RTSP server: GStreamer's server listening on a TCP port, run by a thread of its
-// own (a GLib main loop on a private context) that accepts clients and answers every
-// client's requests. Other threads reach the server's clients and sessions only
-// through call_on_loop, so GStreamer's client objects are touched by one thread.
+// own (a GLib main loop on a private context) that accepts clients and hands each to
+// GStreamer's client thread, which answers its requests; clients are closed from the
+// server thread (call_on_loop). Each client is freed on its own client thread: a
+// client closed and freed on another thread while its client thread still runs one of
+// its timers is a use after free inside GStreamer.
 
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +50,7 @@ class RtspServer {
     bool listen(int port, std::string *reason);
     void run_loop();
     void run_locked(const std::function<void()> &work); // call_mutex_ held
+    static gboolean run_loop_call(gpointer call);
     void drop_clients_and_sessions();
 
     GMainContext *context_ = nullptr;
@@ -59,5 +63,8 @@ class RtspServer {
     // Serialises calls onto the loop with stop(), so no call waits on a loop that quit.
     std::mutex call_mutex_;
     bool running_ = false; // guarded by call_mutex_
+    // Guards the call being run on the server thread (see run_loop_call).
+    std::mutex loop_call_mutex_;
+    std::condition_variable loop_call_done_;
     std::atomic<uint64_t> next_expiry_us_{0};
 };

@@ -4,14 +4,12 @@
 
 StreamFeed::StreamFeed(GstRTSPMedia *media, GstAppSrc *src)
     : media_(GST_RTSP_MEDIA(g_object_ref(media))), src_(GST_APP_SRC(gst_object_ref(src)))
-{
-}
+{}
 
 StreamFeed::StreamFeed(StreamFeed &&other) noexcept
     : media_(std::exchange(other.media_, nullptr)), src_(std::exchange(other.src_, nullptr)),
       waiting_for_key_(other.waiting_for_key_)
-{
-}
+{}
 
 StreamFeed &StreamFeed::operator=(StreamFeed &&other) noexcept
 {

@@ -13,19 +13,23 @@ target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/rt
 target_link_libraries(rtsp_test_support PUBLIC rtsp_demo PRIVATE PkgConfig::X264
                       Threads::Threads)
 panel_warnings(rtsp_test_support)
+# GLib hands out small blocks from slabs of its own unless told otherwise, and
+# LeakSanitizer cannot see a leak inside a slab: tests that run GStreamer take plain
+# malloc. GLib reads this when it loads, so it has to be in the environment.
+set(RTSP_TEST_ENV G_SLICE=always-malloc)
 
 panel_add_test(NAME rtsp_server_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_server_test.cpp
                        ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
-               LIBS rtsp_test_support rockit LABELS threaded NETNS)
+               LIBS rtsp_test_support rockit LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
 target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
 panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_stream_test.cpp
-               LIBS rtsp_test_support LABELS threaded NETNS TIMEOUT 600)
+               LIBS rtsp_test_support LABELS threaded NETNS TIMEOUT 600 ENV ${RTSP_TEST_ENV})
 
 panel_add_test(NAME rtsp_time_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_time_test.cpp
-               LIBS rtsp_test_support LABELS threaded NETNS)
+               LIBS rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
 
 # Measurement of the server's goals (first decoded frame, sixteen clients); not a test.
 add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_measure.cpp)

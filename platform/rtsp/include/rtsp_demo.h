@@ -2,10 +2,10 @@
 // The RTSP server library: one server per TCP port, sessions at paths on it, H.264
 // access units pushed into a session reach every client that plays it.
 //
-// Threads: the server runs one thread of its own (a GLib main loop) that accepts
-// clients and answers their requests; each client that plays gets its own streaming
-// pipeline with its own threads. The calls below are safe from any thread and never
-// wait for a client: rtsp_tx_video hands the frame over and returns, and
+// Threads: the server runs threads of its own: one GLib main loop that accepts clients
+// and does the server's periodic work, one that answers the clients' requests, and a
+// streaming pipeline with its own threads for each client that plays. The calls below are safe from
+// any thread and never wait for a client: rtsp_tx_video hands the frame over and returns, and
 // rtsp_do_event only hands the server thread its periodic work.
 //
 // Handles: every call accepts a null or stale handle and then does nothing; calls

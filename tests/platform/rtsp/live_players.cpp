@@ -45,10 +45,10 @@ bool probe_stream(const std::string &url, const char *transport, ProbedStream *o
 std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *transport,
                                             int frames)
 {
-    return std::make_unique<ChildProcess>(std::vector<std::string>{
-        "ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-rtsp_transport", transport,
-        "-timeout", kPlayerTimeoutUs, "-i", url, "-frames:v", std::to_string(frames), "-f",
-        "framecrc", "-"});
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error",
+                                 "-rtsp_transport", transport, "-timeout", kPlayerTimeoutUs, "-i",
+                                 url, "-frames:v", std::to_string(frames), "-f", "framecrc", "-"});
 }
 
 int decoded_frames(const std::string &framecrc)

@@ -145,8 +145,7 @@ int measure_first_frame(int runs)
                     "(min %.3f, max %.3f); whole run median %.3f s\n",
                     transport, median(from_request),
                     *std::min_element(from_request.begin(), from_request.end()),
-                    *std::max_element(from_request.begin(), from_request.end()),
-                    median(whole_run));
+                    *std::max_element(from_request.begin(), from_request.end()), median(whole_run));
     }
     std::vector<double> server_part;
     for (int run = 0; run < runs; ++run) {
@@ -205,7 +204,8 @@ int main(int argc, char **argv)
     if (std::strcmp(mode, "first-frame") == 0)
         return measure_first_frame(argc > 2 ? std::atoi(argv[2]) : 10);
     if (std::strcmp(mode, "clients") == 0)
-        return measure_clients(argc > 2 ? std::atoi(argv[2]) : 16, argc > 3 ? std::atoi(argv[3]) : 20);
+        return measure_clients(argc > 2 ? std::atoi(argv[2]) : 16,
+                               argc > 3 ? std::atoi(argv[3]) : 20);
     std::fprintf(stderr, "usage: %s first-frame [runs] | clients [count] [seconds]\n", argv[0]);
     return 2;
 }

@@ -57,9 +57,7 @@ class RtspServerTest : public ::testing::Test {
     {
         for (size_t i = 0; i < count; ++i) {
             const std::vector<uint8_t> &unit = clip().units[i % clip().units.size()];
-            ASSERT_EQ(rtsp_tx_video(session, unit.data(), int(unit.size()),
-                                    rtsp_get_reltime()),
-                      0);
+            ASSERT_EQ(rtsp_tx_video(session, unit.data(), int(unit.size()), rtsp_get_reltime()), 0);
         }
     }
 
@@ -86,17 +84,19 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
         int port;
         const char *reason;
     };
-    const Case cases[] = {{kPort, "already in use"}, {0, "out of range"},
-                          {-1, "out of range"},      {65536, "out of range"}};
+    const Case cases[] = {{kPort, "already in use"},
+                          {0, "out of range"},
+                          {-1, "out of range"},
+                          {65536, "out of range"}};
     for (const Case &c : cases) {
         SCOPED_TRACE("port " + std::to_string(c.port));
         testing::internal::CaptureStderr();
         rtsp_demo_handle refused = create_rtsp_demo(c.port);
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(refused, nullptr);
-        EXPECT_NE(said.find("create_rtsp_demo: cannot listen on TCP port " +
-                            std::to_string(c.port)),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find("create_rtsp_demo: cannot listen on TCP port " + std::to_string(c.port)),
+            std::string::npos)
             << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
     }

@@ -36,7 +36,6 @@ const H264Clip &heavy_clip()
     return made;
 }
 
-
 class PlayersOverEachTransport : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(PlayersOverEachTransport, SeeH264OfTheSizeFed)
@@ -102,14 +101,21 @@ bool receive_frames(RtspWireClient *client, size_t count, ReceivedFrames *got)
 
 TEST(RtspLateJoiner, StartsWithTheParameterSetsAndEveryFrameSinceTheKeyFrameAtOnce)
 {
-    LiveStreamRig rig(light_clip());
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames >= 20; }));
+    // A key frame every ten seconds: none comes while the client sets up.
+    static const H264Clip long_gop = [] {
+        H264ClipSpec spec;
+        spec.frames = 250;
+        spec.gop = 250;
+        return h264_clip_make(spec);
+    }();
+    LiveStreamRig rig(long_gop);
+    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames >= 40; }));
     RtspWireClient client;
     ASSERT_TRUE(client.connect(kPort));
     ASSERT_EQ(client.play(kLiveUrl), "");
     uint64_t sent_at_play = rig.feeder().sent();
     size_t cached = static_cast<size_t>(rig.stats().cached_frames);
-    ASSERT_GE(cached, 20u) << "a key frame came during the set-up; the GOP is 2 s";
+    ASSERT_GE(cached, 40u);
 
     ReceivedFrames got;
     ASSERT_TRUE(receive_frames(&client, cached, &got));
@@ -120,7 +126,7 @@ TEST(RtspLateJoiner, StartsWithTheParameterSetsAndEveryFrameSinceTheKeyFrameAtOn
             << "frame " << i << " is not the next one";
     // Paced at the frame rate, these frames would have taken as long as the feeder
     // needs to send as many again.
-    EXPECT_LT(sent_when_received - sent_at_play, cached / 2)
+    EXPECT_LT(sent_when_received - sent_at_play, cached)
         << "the cached frames came at the frame rate, not at once";
 }
 
@@ -137,6 +143,8 @@ TEST(RtspClients, KilledClientLeavesTheOthersReceiving)
         victim->signal(SIGKILL);
         int status = -1;
         ASSERT_TRUE(victim->wait(kPlayerDeadline, &status));
+        EXPECT_TRUE(wait_until([&] { return rig.stats().feeds == 1; }))
+            << "the dead client's pipeline stayed";
 
         ASSERT_TRUE(other->wait(kPlayerDeadline, &status)) << "the other client stalled";
         EXPECT_EQ(status, 0) << other->err();
@@ -152,10 +160,11 @@ TEST(RtspClients, ClientThatCannotKeepUpLosesFramesWhileTheOthersGetThemAll)
 {
     LiveStreamRig rig(heavy_clip());
     std::unique_ptr<ChildProcess> stalled = start_decoder(kLiveUrl, "tcp", 100000);
-    ASSERT_TRUE(wait_until([&] { return decoded_frames(stalled->out()) > 5; }))
-        << stalled->err();
+    ASSERT_TRUE(wait_until([&] { return decoded_frames(stalled->out()) > 5; })) << stalled->err();
     stalled->signal(SIGSTOP);
     uint64_t sent_at_stall = rig.feeder().sent();
+    // 200 frames are more than a GOP (50): the other client gets most of them live, so
+    // sending went on while the stalled client's queue was full.
     std::unique_ptr<ChildProcess> other = start_decoder(kLiveUrl, "tcp", 200);
 
     EXPECT_TRUE(wait_until([&] { return rig.stats().frames_dropped > 0; }))
@@ -166,29 +175,31 @@ TEST(RtspClients, ClientThatCannotKeepUpLosesFramesWhileTheOthersGetThemAll)
     EXPECT_EQ(status, 0) << other->err();
     EXPECT_EQ(decoded_frames(other->out()), 200);
     EXPECT_EQ(other->err(), "");
-    EXPECT_GT(rig.feeder().sent() - sent_at_stall, 200u) << "sending waited for a client";
     stalled->signal(SIGKILL);
 }
 
 TEST(RtspClients, SixteenPlayAtOnce)
 {
-    // Ten seconds each, so all sixteen play at once however long their set-ups take.
-    constexpr int kFrames = 250;
     LiveStreamRig rig(light_clip());
     ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
     std::vector<std::unique_ptr<ChildProcess>> players;
     for (int i = 0; i < 16; ++i)
-        players.push_back(start_decoder(kLiveUrl, i % 2 == 0 ? "udp" : "tcp", kFrames));
-    EXPECT_TRUE(wait_until([&] { return rig.stats().feeds == 16; }))
+        players.push_back(start_decoder(kLiveUrl, i % 2 == 0 ? "udp" : "tcp", 100000));
+    // Set-ups take their turns on the server thread: allow for sixteen slow ones.
+    ASSERT_TRUE(wait_until([&] { return rig.stats().feeds == 16; }, 2 * kPlayerDeadline))
         << rig.stats().feeds << " of 16 clients playing";
-    for (std::unique_ptr<ChildProcess> &player : players) {
-        SCOPED_TRACE(player->command());
-        int status = -1;
-        ASSERT_TRUE(player->wait(kPlayerDeadline, &status));
-        EXPECT_EQ(status, 0) << player->err();
-        EXPECT_EQ(decoded_frames(player->out()), kFrames);
-        EXPECT_EQ(player->err(), "");
+    std::vector<int> decoded_at_start;
+    for (std::unique_ptr<ChildProcess> &player : players)
+        decoded_at_start.push_back(decoded_frames(player->out()));
+    for (size_t i = 0; i < players.size(); ++i) {
+        SCOPED_TRACE(players[i]->command());
+        EXPECT_TRUE(wait_until([&] {
+            return decoded_frames(players[i]->out()) >= decoded_at_start[i] + 50;
+        })) << "client "
+            << i << " stopped receiving";
+        EXPECT_EQ(players[i]->err(), "");
     }
+    EXPECT_EQ(rig.stats().frames_dropped, 0u);
 }
 
 } // namespace

@@ -117,8 +117,7 @@ bool RtspWireClient::connect(int port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd_ >= 0 &&
-           ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
 }
 
 void RtspWireClient::close()

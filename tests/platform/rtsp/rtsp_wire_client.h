@@ -32,8 +32,8 @@ struct RtpHeader {
 bool rtp_parse(const std::vector<uint8_t> &packet, RtpHeader *out);
 
 struct SenderReport {
-    uint64_t ntp = 0;  // 32.32 fixed point
-    uint32_t rtp = 0;  // RTP time stamp of the same instant
+    uint64_t ntp = 0; // 32.32 fixed point
+    uint32_t rtp = 0; // RTP time stamp of the same instant
 };
 
 // The sender report in an RTCP compound packet, if it has one.
