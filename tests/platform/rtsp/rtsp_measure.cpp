@@ -2,9 +2,10 @@
 // network namespace (it serves port 554):
 //   tests/netns-run build/bin/rtsp_measure first-frame [runs]
 //     time from the request of `ffmpeg -i rtsp://127.0.0.1:554/live/0 -frames:v 1`
-//     (its connection reaching the server) to its first decoded frame, over UDP and
-//     over TCP, joining at random points of a GOP of 60 at 25 fps (1080p, 1 Mbit/s);
-//     prints every run and the median.
+//     (its connection reaching the server) to its first decoded frame (its exit), over
+//     UDP and over TCP, joining at random points of a GOP of 60 at 25 fps (1080p,
+//     1 Mbit/s); prints every run and the median; then the server's own part, seen by a
+//     raw RTSP client, and ffmpeg's own part (start-up, first frame from a file).
 //   tests/netns-run build/bin/rtsp_measure clients [count] [seconds]
 //     that many clients (half UDP, half TCP, receiving without decoding) on the same
 //     stream; prints the longest rtsp_tx_video call against the 40 ms frame interval
@@ -24,6 +25,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -58,9 +60,9 @@ double cpu_seconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// One player run: from its RTSP connection reaching the server to its first decoded
-// frame on its output (ffmpeg's own start-up, about a second on a loaded machine, is
-// left out), and the whole run.
+// One run of `ffmpeg -i <url> -frames:v 1`: from its RTSP connection reaching the server
+// to its exit, which follows its first decoded frame at once (ffmpeg's own start-up,
+// up to a second on a loaded machine, is left out), and the whole run.
 struct FirstFrame {
     double from_request = 0;
     double whole_run = 0;
@@ -70,27 +72,23 @@ bool play_first_frame(const LiveStreamRig &rig, const char *transport, FirstFram
 {
     Clock::time_point start = Clock::now();
     ChildProcess player({"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", transport, "-i",
-                         kLiveUrl, "-frames:v", "1", "-f", "framecrc", "-"});
+                         kLiveUrl, "-frames:v", "1", "-f", "null", "-"});
     Clock::time_point connected{};
-    Clock::time_point decoded{};
     while (player.running() && seconds_since(start) < kPlayerDeadline.count()) {
         if (connected == Clock::time_point{} && rtsp_test_client_count(rig.server()) > 0)
             connected = Clock::now();
-        if (decoded == Clock::time_point{} && decoded_frames(player.out()) > 0)
-            decoded = Clock::now();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    Clock::time_point ended = Clock::now();
     int status = -1;
     player.wait(kPlayerDeadline, &status);
-    if (decoded == Clock::time_point{} && decoded_frames(player.out()) > 0)
-        decoded = Clock::now();
-    if (status != 0 || connected == Clock::time_point{} || decoded == Clock::time_point{}) {
+    if (status != 0 || connected == Clock::time_point{}) {
         std::fprintf(stderr, "%s: player failed (status %d): %s\n", transport, status,
                      player.err().c_str());
         return false;
     }
-    out->from_request = std::chrono::duration<double>(decoded - connected).count();
-    out->whole_run = seconds_since(start);
+    out->from_request = std::chrono::duration<double>(ended - connected).count();
+    out->whole_run = std::chrono::duration<double>(ended - start).count();
     return true;
 }
 
@@ -111,6 +109,38 @@ bool receive_first_frame(double *seconds)
         }
     }
     return false;
+}
+
+// The player's own part, for comparison: the whole run of ffmpeg doing nothing but
+// start (`-version`), and decoding the first frame of the same clip from a file.
+double whole_run_median(const std::vector<std::string> &argv, int runs)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point start = Clock::now();
+        ChildProcess player(argv);
+        int status = -1;
+        player.wait(kPlayerDeadline, &status);
+        times.push_back(seconds_since(start));
+    }
+    std::sort(times.begin(), times.end());
+    return (times[(runs - 1) / 2] + times[runs / 2]) / 2;
+}
+
+void measure_player_alone(int runs)
+{
+    char path[] = "/tmp/rtsp-measure-XXXXXX";
+    int fd = mkstemp(path);
+    for (const std::vector<uint8_t> &unit : full_hd_clip().units)
+        (void)!write(fd, unit.data(), unit.size());
+    close(fd);
+    std::printf("ffmpeg alone: start-up (-version) median %.3f s; first frame of the clip "
+                "from a file, whole run, median %.3f s\n",
+                whole_run_median({"ffmpeg", "-nostdin", "-v", "error", "-version"}, runs),
+                whole_run_median({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1",
+                                  "-f", "null", "-"},
+                                 runs));
+    std::remove(path);
 }
 
 double median(std::vector<double> values)
@@ -159,6 +189,7 @@ int measure_first_frame(int runs)
                 "frame (min %.3f, max %.3f)\n",
                 median(server_part), *std::min_element(server_part.begin(), server_part.end()),
                 *std::max_element(server_part.begin(), server_part.end()));
+    measure_player_alone(runs);
     return 0;
 }
 

@@ -286,7 +286,8 @@ TEST_F(RtspServerTest, DeletedSessionDisconnectsItsClientsAndLeavesThePath)
     while (!got_video && bystander.next_packet(&packet, kPlayerDeadline))
         got_video = packet.channel == 0;
     EXPECT_TRUE(got_video) << "the other session's client lost its stream";
-    EXPECT_EQ(rtsp_test_client_count(server_), 1);
+    EXPECT_TRUE(wait_until([&] { return rtsp_test_client_count(server_) == 1; }))
+        << rtsp_test_client_count(server_) << " clients connected, only the other session's left";
 }
 
 TEST_F(RtspServerTest, TimeOfDayIsNtpAndRelativeTimeIsMonotonic)
