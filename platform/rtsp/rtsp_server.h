@@ -2,9 +2,10 @@
 // One RTSP server: GStreamer's server listening on a TCP port, run by a thread of its
 // own (a GLib main loop on a private context) that accepts clients and hands each to
 // GStreamer's client thread, which answers its requests; clients are closed from the
-// server thread (call_on_loop). Each client is freed on its own client thread: a
-// client closed and freed on another thread while its client thread still runs one of
-// its timers is a use after free inside GStreamer.
+// server thread (call_on_loop). GStreamer then frees each client on its own client
+// thread; with clients served on this thread instead, a client closed by a streaming
+// thread could be freed while this thread ran one of its timers (a crash inside
+// GStreamer 1.22 seen in the sixteen-client test).
 
 #include <gst/rtsp-server/rtsp-server.h>
 

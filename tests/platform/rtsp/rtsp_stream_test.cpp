@@ -4,10 +4,12 @@
 #include "h264_clip.h"
 #include "live_players.h"
 #include "live_stream_rig.h"
+#include "rtsp_demo.h"
 #include "rtsp_wire_client.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -62,6 +64,29 @@ TEST_P(PlayersOverEachTransport, DecodeEveryFrameWithoutAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rtsp, PlayersOverEachTransport, ::testing::Values("udp", "tcp"));
+
+TEST(RtspSend, FrameIsCopiedBeforeTheSendReturns)
+{
+    rtsp_demo_handle server = create_rtsp_demo(kPort);
+    rtsp_session_handle session = rtsp_new_session(server, "/live/0");
+    ASSERT_EQ(rtsp_set_video(session, RTSP_CODEC_H264, nullptr, 0), 0);
+    // Like an encoder that gives its buffer back at once: the bytes are overwritten as
+    // soon as each send returns.
+    std::vector<uint8_t> reused;
+    FrameFeeder feeder(light_clip(), [&reused, session](const uint8_t *data, int len, uint64_t ts) {
+        reused.assign(data, data + len);
+        rtsp_tx_video(session, reused.data(), len, ts);
+        std::fill(reused.begin(), reused.end(), 0xff);
+    });
+    std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "tcp", 60);
+    int status = -1;
+    EXPECT_TRUE(player->wait(kPlayerDeadline, &status)) << player->command() << " hangs";
+    EXPECT_EQ(status, 0) << player->err();
+    EXPECT_EQ(decoded_frames(player->out()), 60);
+    EXPECT_EQ(player->err(), "") << "decoding errors";
+    feeder.stop();
+    rtsp_del_demo(server);
+}
 
 // The time stamp of each whole frame the client receives (the packet with the marker
 // bit ends one), and the NAL unit types of the first.
