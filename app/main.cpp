@@ -89,6 +89,9 @@ int main(int argc, char **argv)
 {
     (void)argc;
     (void)argv;
+    // The SIGINT handler writes its line straight to the descriptor: every other line
+    // must have left the stdio buffer by then, also when the output is a file or a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGINT, sig_proc);
     if (RK_MPI_SYS_Init() != 0)
         return -1;
@@ -96,9 +99,10 @@ int main(int argc, char **argv)
     int status = start_display_path();
     if (status != 0)
         return status;
-    ui_start(g_sensor_id, &g_main_run_);
+    // A UI that could not come up still gets the full shutdown, and its status.
+    status = ui_start(g_sensor_id, &g_main_run_);
     rockit_pipe_stop_video(1);
     rockit_pipe_stop_video(0);
     RK_MPI_SYS_Exit();
-    return 0;
+    return status;
 }

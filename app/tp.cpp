@@ -1,6 +1,9 @@
 // Evdev touch reader. The kernel queues events between LVGL's polls; each poll drains
 // the queue and keeps only the latest position and button state, so a position and a
-// press that arrive in one poll are reported together whatever their order.
+// press that arrive in one poll are reported together whatever their order. The
+// button changes at most once a poll: LVGL sees a state only as a poll reports it, so
+// a press and its release queued together (a quick tap, or any tap while the UI
+// thread is busy) must reach it in two polls, or the tap is lost.
 
 #include "tp.h"
 
@@ -30,6 +33,11 @@ int evdev_rot;
 // later read, so no half record is ever decoded.
 unsigned char evdev_partial[sizeof(input_event)];
 size_t evdev_partial_len;
+
+// The event that would have changed the button a second time in the last poll; the
+// next poll starts with it.
+input_event evdev_held;
+bool evdev_holding;
 
 constexpr const char kReaderName[] = "tp_read";
 
@@ -80,6 +88,22 @@ Effect effect_of(const input_event &ev)
             return rule.effect;
     }
     return Effect::none;
+}
+
+// The button state that `ev` sets: 1 or 0, or -1 when it leaves the state alone (a
+// keypad key sets it too, but always ends its poll).
+int button_set_by(const input_event &ev)
+{
+    switch (effect_of(ev)) {
+    case Effect::press:
+        return 1;
+    case Effect::release:
+        return 0;
+    case Effect::button:
+        return ev.value == 0 || ev.value == 1 ? ev.value : -1;
+    default:
+        return -1;
+    }
 }
 
 uint32_t lv_key_of(uint16_t linux_key)
@@ -179,6 +203,23 @@ bool read_event(input_event *ev)
     return true;
 }
 
+// The held event first, then the queue.
+bool next_event(input_event *ev)
+{
+    if (evdev_holding) {
+        *ev = evdev_held;
+        evdev_holding = false;
+        return true;
+    }
+    return read_event(ev);
+}
+
+// Whether `ev` would undo a change of the button made earlier in this poll.
+bool changes_button_back(const input_event &ev, int button_at_start)
+{
+    return evdev_button != button_at_start && button_set_by(ev) == button_at_start;
+}
+
 bool turns_quarter(int rotation)
 {
     return rotation == 90 || rotation == 270;
@@ -222,6 +263,7 @@ void tp_init(int rotation)
     evdev_key_val = 0;
     evdev_button = 0;
     evdev_partial_len = 0;
+    evdev_holding = false;
     evdev_rot = rotation;
     if (evdev_fd >= 0) // a second init must not leak the first descriptor
         close(evdev_fd);
@@ -235,8 +277,14 @@ void tp_init(int rotation)
 
 void tp_read(lv_indev_drv_t *drv, lv_indev_data_t *data)
 {
+    const int button_at_start = evdev_button;
     input_event ev;
-    while (read_event(&ev)) {
+    while (next_event(&ev)) {
+        if (changes_button_back(ev, button_at_start)) {
+            evdev_held = ev;
+            evdev_holding = true;
+            break;
+        }
         if (apply_event(ev, drv, data))
             return;
     }

@@ -17,4 +17,7 @@ void tp_init(int rotation);
 // reports the latest position and button state: for a pointer driver clamped to the
 // driver's display and turned for the UI rotation, for a keypad driver the last key
 // (one key event per poll). An empty queue reports the previous point and state.
+// The button changes at most once a poll: the event that would change it back (the
+// release of a tap pressed in the same poll, or a touch after a lift) ends the poll
+// and starts the next one, with the events behind it, so no tap is lost.
 void tp_read(lv_indev_drv_t *drv, lv_indev_data_t *data);

@@ -2,6 +2,7 @@
 // output, over the media context record.
 
 #include "linkage.h"
+#include "linkage_internal.h"
 #include "camfeed.h"
 #include "screenout.h"
 
@@ -14,22 +15,21 @@ constexpr RK_S32 kDisplayChn = 1;
 constexpr RK_U32 kCaptureWidth = 1920;
 constexpr RK_U32 kCaptureHeight = 1080;
 
-// Makes sure the record exists. A new record is zero-filled; *fresh tells the caller
-// whether it still has to clear the sub-records of its own path. False when the
-// record cannot be allocated (ctx stays null).
+} // namespace
+
 bool linkage_ctx_ensure(bool *fresh)
 {
     *fresh = ctx == nullptr;
     if (ctx != nullptr)
         return true;
-    ctx = static_cast<ROCKIT_CTX_S *>(malloc(sizeof(ROCKIT_CTX_S)));
-    if (ctx == nullptr)
+    auto *record = static_cast<ROCKIT_CTX_S *>(malloc(sizeof(ROCKIT_CTX_S)));
+    if (record == nullptr)
         return false;
-    memset(ctx, 0, sizeof(ROCKIT_CTX_S));
+    memset(record, 0, sizeof(ROCKIT_CTX_S));
+    // Published whole: the streaming pipe's stop may look for it from another thread.
+    __atomic_store_n(&ctx, record, __ATOMIC_SEQ_CST);
     return true;
 }
-
-} // namespace
 
 int rockit_pipe_get_video(int cam_id)
 {

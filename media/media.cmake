@@ -11,3 +11,6 @@ foreach(module camfeed screenout linkage)
     panel_warnings(${module})
 endforeach()
 target_link_libraries(linkage PUBLIC camfeed screenout)
+# The streaming pipe lives in linkage too; programs that do not call it do not pull it in.
+target_sources(linkage PRIVATE ${CMAKE_CURRENT_LIST_DIR}/linkage_stream.cpp)
+target_link_libraries(linkage PUBLIC streamcast)

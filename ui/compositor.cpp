@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
-namespace
-{
+namespace {
 
 constexpr int kOutputIndex = 1; // video-output context whose layer gives the screen size
 
@@ -57,17 +57,29 @@ const rotation_setting_t *rotation_setting_find(int degrees)
     return nullptr;
 }
 
+// After a failed pass the thread waits about one frame of the panel before it tries
+// again.
+constexpr useconds_t kFailedPassPauseUs = 17000;
+
+// A failed picture-buffer-size computation costs that pass only. A run of them, which
+// only a successful computation ends, is logged once, not every frame.
 void *disp_thread(void *arg)
 {
     (void)arg;
     disp_screen_t screen = {lcd_w, lcd_h, ui_buff_fd, rot_disp, &draw_mutex};
+    bool failing = false;
     while (quit.load() == 0) {
-        int ret = compositor_pass(&screen);
-        if (ret != 0) {
-            RK_LOGE("get picture buffer size failed. err 0x%x", ret);
-            return nullptr;
+        pass_outcome_t outcome = compositor_pass(&screen);
+        if (outcome.size_error == 0) {
+            failing = failing && outcome.size_computed == 0;
+            continue;
         }
+        if (!failing)
+            RK_LOGE("get picture buffer size failed. err 0x%x", outcome.size_error);
+        failing = true;
+        usleep(kFailedPassPauseUs);
     }
+    compositor_release_held_frames();
     return nullptr;
 }
 

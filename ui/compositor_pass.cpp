@@ -9,12 +9,13 @@
 #include "rockit.h"
 #include "screenout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kOutputIndex = 1; // video-output context of the display path
 constexpr int kWaitMs = 1000;   // camera frame and display waits
@@ -162,11 +163,20 @@ bool camera_size_known(const camera_t *cam)
     return cam->width > 0 && cam->height > 0;
 }
 
+// Whether this pass computed a rotation buffer's size. Compositor thread only.
+bool size_computed;
+
+// Frames whose release failed: each holds one of its channel's few capture buffers,
+// so they are released again until that succeeds. Compositor thread only.
+std::vector<camera_t> held_frames;
+
 void camera_give_back(camera_t *cam)
 {
     RK_S32 ret = RK_MPI_VI_ReleaseChnFrame(cam->pipe, cam->chn, &cam->frame);
-    if (ret != RK_SUCCESS)
-        printf("RK_MPI_VI_ReleaseChnFrame fail %x\n", ret);
+    if (ret == RK_SUCCESS)
+        return;
+    printf("RK_MPI_VI_ReleaseChnFrame fail %x\n", ret);
+    held_frames.push_back(*cam);
 }
 
 void images_import(const disp_screen_t *s, const camera_t *cam, int out_fd, pass_images_t *img)
@@ -212,6 +222,7 @@ int camera_turn_and_compose(const camera_t *cam, const sensor_turn_t *turn,
     RK_S32 ret = RK_MPI_CAL_COMM_GetPicBufferSize(&attr, &cal);
     if (ret != RK_SUCCESS)
         return ret;
+    size_computed = true;
     ret = RK_MPI_SYS_MmzAlloc(&rot->blk, nullptr, nullptr, cal.u32MBSize);
     if (ret != RK_SUCCESS) {
         printf("%d, RK_MPI_SYS_MmzAlloc failed! %s\n", ret, kThreadName);
@@ -354,24 +365,42 @@ bool video_win_is_full_screen(const disp_screen_t *s)
     return win->x == 0 && win->y == 0 && win->width == s->width && win->height == s->height;
 }
 
-} // namespace
-
-int compositor_pass(const disp_screen_t *screen)
+// Runs with the table lock held, and releases it. 0, or the code of a failed
+// picture-buffer-size computation.
+int pass_chosen(const disp_screen_t *screen)
 {
-    bool any_enabled = video_win_any_enabled();
-    if (screen->rotation != 0) {
-        if (!any_enabled)
-            pass_turned_ui_idle(screen);
-        return 0;
-    }
-    if (!any_enabled) {
-        pass_ui_only(screen);
-        return 0;
-    }
-    // The table may have changed since the scan; the choice goes by what it holds now.
-    video_win_lock();
     if (video_win_is_full_screen(screen))
         return pass_full_screen(screen, video_win_entry_locked(0));
     pass_windows(screen);
     return 0;
+}
+
+} // namespace
+
+void compositor_release_held_frames(void)
+{
+    auto released = [](camera_t &cam) {
+        return RK_MPI_VI_ReleaseChnFrame(cam.pipe, cam.chn, &cam.frame) == RK_SUCCESS;
+    };
+    held_frames.erase(std::remove_if(held_frames.begin(), held_frames.end(), released),
+                      held_frames.end());
+}
+
+pass_outcome_t compositor_pass(const disp_screen_t *screen)
+{
+    size_computed = false;
+    compositor_release_held_frames();
+    bool any_enabled = video_win_any_enabled();
+    int size_error = 0;
+    if (screen->rotation != 0) {
+        if (!any_enabled)
+            pass_turned_ui_idle(screen);
+    } else if (!any_enabled) {
+        pass_ui_only(screen);
+    } else {
+        // The table may have changed since the scan; the choice goes by what it holds now.
+        video_win_lock();
+        size_error = pass_chosen(screen);
+    }
+    return pass_outcome_t{size_error, size_computed ? 1 : 0};
 }

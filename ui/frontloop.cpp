@@ -38,10 +38,11 @@ void lvgl_deinit()
 
 } // namespace
 
-void ui_start(int sensor_id, volatile sig_atomic_t *run_flag)
+int ui_start(int sensor_id, volatile sig_atomic_t *run_flag)
 {
-    if (lvgl_init() != 0)
-        return;
+    int status = lvgl_init();
+    if (status != 0)
+        return status;
     preview_set_sensor_id(sensor_id);
     preview_start(nullptr);
     while (*run_flag != 0) {
@@ -51,4 +52,5 @@ void ui_start(int sensor_id, volatile sig_atomic_t *run_flag)
     }
     preview_stop();
     lvgl_deinit();
+    return 0;
 }

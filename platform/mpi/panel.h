@@ -12,7 +12,9 @@ struct PanelMode {
 constexpr RK_U32 kPanelRefreshHz = 60;
 
 // The connector's mode: PANEL_MODE as "<width>x<height>" (0x0 too: a connector that
-// reports no usable size), else 720x1280. Read on every call.
+// reports no usable size), else 720x1280. A side beyond 2047, which the UI library
+// cannot draw, or a value of another form is refused with a line on standard error,
+// and 720x1280 is used. Read on every call.
 PanelMode panel_mode();
 
 // Waits for the panel's next refresh that no frame has taken yet, at most `milli_sec`

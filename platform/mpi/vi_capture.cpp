@@ -280,6 +280,15 @@ void ViCapture::close_save_locked()
     save_ = nullptr;
 }
 
+int ViCapture::frames_out()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int out = 0;
+    for (const Slot &slot : slots_)
+        out += slot.state == SlotState::Queued || slot.state == SlotState::Held;
+    return out;
+}
+
 void ViCapture::status(VI_CHN_STATUS_S *status)
 {
     std::lock_guard<std::mutex> lock(mutex_);

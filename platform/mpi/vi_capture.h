@@ -43,6 +43,8 @@ public:
     void set_freeze(bool freeze);
     RK_S32 save_file(const VI_SAVE_FILE_INFO_S &info);
     void status(VI_CHN_STATUS_S *status);
+    // Frames queued for the user or held by it.
+    int frames_out();
 
 private:
     enum class SlotState { Free, Filling, Queued, Held };

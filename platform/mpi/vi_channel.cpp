@@ -7,6 +7,7 @@
 #include "mpi_vi.h"
 #include "op_check.h"
 #include "vi_capture.h"
+#include "mpi_media_testing.h"
 #include "vi_internal.h"
 
 #include <algorithm>
@@ -114,6 +115,14 @@ bool vi_chn_bindable(RK_S32 pipe, RK_S32 chn_id)
 const bool g_bind_registered = (bind_register(RK_ID_VI, BindEnd{vi_chn_bindable, nullptr}), true);
 
 } // namespace
+
+int mpi_test_vi_frames_out(int pipe, int chn_id)
+{
+    if (pipe < 0 || pipe >= VI_MAX_PIPE_NUM || chn_id < 0 || chn_id >= VI_MAX_CHN_NUM)
+        return 0;
+    std::shared_ptr<ViCapture> capture = capture_of(&g_channels[pipe][chn_id]);
+    return capture ? capture->frames_out() : 0;
+}
 
 void vi_channel_register_exit()
 {

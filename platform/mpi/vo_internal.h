@@ -1,7 +1,7 @@
 #pragma once
 // Video-output state shared by the device, layer and channel sources.
 
-#include "display_file.h"
+#include "display_file_writer.h"
 #include "mpi_errno.h"
 #include "mpi_vo.h"
 
@@ -30,8 +30,8 @@ struct VoLayerState {
     VO_CSC_S csc{};
     bool enabled = false;
     VoChannelState chns[VO_MAX_CHN_NUM];
-    RK_U64 frames_shown = 0;             // since the layer was enabled
-    std::unique_ptr<DisplayFile> display; // while enabled, when PANEL_DISPLAY_FILE names one
+    RK_U64 frames_shown = 0;                    // since the layer was enabled
+    std::unique_ptr<DisplayFileWriter> display; // while enabled, when PANEL_DISPLAY_FILE names one
 };
 
 struct VoState {

@@ -23,8 +23,8 @@ bool layer_refused(const char *op, VO_LAYER layer, RK_S32 *code)
 
 bool layer_format_supported(PIXEL_FORMAT_E format)
 {
-    return format == RK_FMT_BGRA8888 || format == RK_FMT_RGBA8888 ||
-           format == RK_FMT_ARGB8888 || format == RK_FMT_ABGR8888;
+    return format == RK_FMT_BGRA8888 || format == RK_FMT_RGBA8888 || format == RK_FMT_ARGB8888 ||
+           format == RK_FMT_ABGR8888;
 }
 
 bool size_ok(RK_U32 width, RK_U32 height)
@@ -52,12 +52,12 @@ bool any_channel_enabled(const VoLayerState &layer)
 }
 
 // The display file of a newly enabled layer, when the environment names one.
-std::unique_ptr<DisplayFile> open_display(const VO_VIDEO_LAYER_ATTR_S &attr)
+std::unique_ptr<DisplayFileWriter> open_display(const VO_VIDEO_LAYER_ATTR_S &attr)
 {
     const char *path = std::getenv("PANEL_DISPLAY_FILE");
     if (path == nullptr || *path == '\0')
         return nullptr;
-    return DisplayFile::open(path, attr.stImageSize.u32Width, attr.stImageSize.u32Height);
+    return DisplayFileWriter::open(path, attr.stImageSize.u32Width, attr.stImageSize.u32Height);
 }
 
 } // namespace

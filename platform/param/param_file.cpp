@@ -1,137 +1,18 @@
 #include "param_file.h"
 
-#include "param_entry.h"
-
-#include <iniparser.h>
+#include "param_io.h"
+#include "param_lock.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <dirent.h>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// iniparser reports syntax errors itself; the store reports them once, its way.
-int quiet_errors(const char *, ...)
-{
-    return 0;
-}
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-bool read_all(int fd, std::string *text)
-{
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text->append(chunk, static_cast<size_t>(n));
-    }
-}
-
-bool write_all(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A quoted value whose closing quote is missing is what a write cut off inside a
-// line leaves; iniparser would take the rest of the line as the value.
-bool line_complete(const std::string &line)
-{
-    size_t equals = line.find('=');
-    size_t first = line.find_first_not_of(" \t");
-    if (equals == std::string::npos || first == std::string::npos || line[first] == '[' ||
-        line[first] == ';' || line[first] == '#')
-        return true;
-    size_t open = line.find_first_not_of(" \t", equals + 1);
-    if (open == std::string::npos || (line[open] != '"' && line[open] != '\''))
-        return true;
-    size_t close = line.find_last_not_of(" \t\r");
-    return close > open && line[close] == line[open];
-}
-
-bool text_complete(const std::string &text)
-{
-    if (!text.empty() && text.back() != '\n')
-        return false;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (!line_complete(text.substr(start, end - start)))
-            return false;
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return true;
-}
-
-// Takes every entry of the parsed file, or none when one of them cannot be kept.
-bool take_entries(const dictionary *dict, param_map *entries, std::string *problem)
-{
-    param_map taken;
-    for (ssize_t i = 0; i < dict->size; ++i) {
-        if (dict->key[i] == nullptr || dict->val[i] == nullptr)
-            continue; // a free slot or a section heading
-        if (param_key_normalise(dict->key[i]) != dict->key[i] ||
-            !param_value_valid(dict->val[i])) {
-            *problem = std::string("entry \"") + dict->key[i] + "\" cannot be kept";
-            return false;
-        }
-        taken[dict->key[i]] = dict->val[i];
-    }
-    entries->swap(taken);
-    return true;
-}
-
-std::string file_text(const param_map &entries)
-{
-    std::string text;
-    std::string section;
-    for (const auto &entry : entries) {
-        std::string entry_section = param_key_section(entry.first);
-        if (entry_section != section) {
-            text += (text.empty() ? "[" : "\n[") + entry_section + "]\n";
-            section = entry_section;
-        }
-        text += param_entry_line(param_key_name(entry.first), entry.second);
-    }
-    return text;
-}
 
 std::string directory_of(const std::string &path)
 {
@@ -161,56 +42,121 @@ std::string errno_text(const char *what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+std::string utc_stamp()
+{
+    time_t now = ::time(nullptr);
+    struct tm utc {};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    ::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// A copy for file systems without hard links; created only where no file is.
+bool copy_exclusive(const std::string &from, const std::string &to)
+{
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string bytes;
+    if (in.get() < 0 || !fd_read_all(in.get(), &bytes))
+        return false;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file_mode(from)));
+    if (out.get() < 0)
+        return false;
+    if (fd_write_all(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0)
+        return true;
+    ::unlink(to.c_str());
+    return false;
+}
+
+// A second name for the file: the bytes stay, whatever is saved over `from` later.
+bool keep_under(const std::string &from, const std::string &to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno == EEXIST || errno == ENOENT)
+        return false;
+    return copy_exclusive(from, to);
+}
+
+constexpr int kKeepAttempts = 100;
+
+constexpr char kTemporarySuffix[] = ".tmp-XXXXXX";
+constexpr size_t kTemporaryRandom = 6; // the X's that mkstemp fills
+
+std::string base_name(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool alphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `entry` is a name that mkstemp makes from "<base>.tmp-XXXXXX".
+bool temporary_of(const std::string &entry, const std::string &base)
+{
+    const std::string prefix = base + ".tmp-";
+    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix))
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!alphanumeric(entry[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> temporaries_of(const std::string &path)
+{
+    std::vector<std::string> found;
+    DIR *dir = ::opendir(directory_of(path).c_str());
+    if (dir == nullptr)
+        return found;
+    const std::string base = base_name(path);
+    while (const dirent *entry = ::readdir(dir))
+        if (temporary_of(entry->d_name, base))
+            found.push_back(directory_of(path) + "/" + entry->d_name);
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
 
-bool param_file_load(const std::string &path, param_map *entries, std::string *problem)
+param_file_state param_file_load(const std::string &path, param_map *entries, std::string *problem)
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) {
         entries->clear();
-        return true;
+        return param_file_state::missing;
     }
     std::string text;
-    if (fd.get() < 0 || !read_all(fd.get(), &text)) {
+    if (fd.get() < 0 || !fd_read_all(fd.get(), &text)) {
         *problem = errno_text("cannot be read");
-        return false;
+        return param_file_state::damaged;
     }
-    if (!text_complete(text)) {
-        *problem = "is cut off";
-        return false;
-    }
-    // Parse the very file that was checked, even if it is renamed over meanwhile.
-    std::string same_file = "/proc/self/fd/" + std::to_string(fd.get());
-    iniparser_set_error_callback(quiet_errors);
-    dictionary *dict = iniparser_load(same_file.c_str());
-    if (dict == nullptr) {
-        *problem = "has a syntax error";
-        return false;
-    }
-    bool taken = take_entries(dict, entries, problem);
-    iniparser_freedict(dict);
-    return taken;
+    return param_text_read(text, entries, problem) ? param_file_state::whole
+                                                   : param_file_state::damaged;
 }
 
 bool param_file_save(const std::string &path, const param_map &entries, size_t cut_after,
                      std::string *problem)
 {
-    std::string text = file_text(entries);
+    std::string text = param_text_write(entries);
     std::vector<char> temp_path(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    temp_path.insert(temp_path.end(), suffix, suffix + sizeof(suffix));
+    temp_path.insert(temp_path.end(), kTemporarySuffix,
+                     kTemporarySuffix + sizeof(kTemporarySuffix));
     UniqueFd fd(::mkstemp(temp_path.data()));
     if (fd.get() < 0) {
         *problem = errno_text("cannot create a temporary file");
         return false;
     }
     if (cut_after < text.size()) {
-        write_all(fd.get(), text.data(), cut_after);
+        fd_write_all(fd.get(), text.data(), cut_after);
         *problem = "write cut off";
         return false;
     }
     bool written = ::fchmod(fd.get(), file_mode(path)) == 0 &&
-                   write_all(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
+                   fd_write_all(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
     if (written)
         written = ::close(fd.release()) == 0;
     if (!written || ::rename(temp_path.data(), path.c_str()) != 0) {
@@ -220,4 +166,36 @@ bool param_file_save(const std::string &path, const param_map &entries, size_t c
     }
     sync_directory(path);
     return true;
+}
+
+bool param_file_keep_damaged(const std::string &path, std::string *kept_as, std::string *problem)
+{
+    const std::string base = path + ".damaged-" + utc_stamp();
+    for (int attempt = 1; attempt <= kKeepAttempts; ++attempt) {
+        std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (keep_under(path, name)) {
+            *kept_as = name;
+            sync_directory(path);
+            return true;
+        }
+        if (errno == ENOENT) {
+            kept_as->clear();
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *problem = errno_text("cannot be kept beside itself");
+    return false;
+}
+
+void param_file_remove_temporaries(const std::string &path)
+{
+    if (temporaries_of(path).empty())
+        return; // no need for the lock (and its file) when there is nothing to remove
+    ParamFileLock lock(path);
+    if (!lock.held())
+        return;
+    for (const std::string &temporary : temporaries_of(path))
+        ::unlink(temporary.c_str());
 }

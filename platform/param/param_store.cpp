@@ -2,6 +2,7 @@
 
 #include "param_entry.h"
 #include "param_file.h"
+#include "param_lock.h"
 #include "param_testing.h"
 #include "rk_param.h"
 
@@ -24,6 +25,9 @@ struct ParamStore {
     bool loaded = false;
     std::string path; // empty: the store lives in memory only
     param_map entries;
+    // Keys set in this process since its last save: a save writes them over what
+    // the file holds by then, which other processes may have changed.
+    std::set<std::string> unsaved;
     // Every text handed out by rk_param_get_string. It only grows, so the
     // pointers stay valid whatever later sets do.
     std::set<std::string> handed_out;
@@ -47,22 +51,60 @@ void ensure_loaded(ParamStore &store)
     store.path = path != nullptr ? path : "";
     if (store.path.empty())
         return;
+    param_file_remove_temporaries(store.path);
     std::string problem;
-    if (!param_file_load(store.path, &store.entries, &problem))
+    if (param_file_load(store.path, &store.entries, &problem) == param_file_state::damaged)
         std::fprintf(stderr, "rk_param: %s %s; starting with no values\n", store.path.c_str(),
                      problem.c_str());
 }
 
-// Called with the lock held. A failing file is reported once until a save
-// succeeds again, so a read-only location does not flood standard error.
+// Called with the lock held. A file that cannot be read is never saved over: it is
+// kept beside itself first, and that is reported.
+bool keep_damaged(const ParamStore &store, const std::string &why, std::string *problem)
+{
+    std::string kept_as;
+    if (!param_file_keep_damaged(store.path, &kept_as, problem))
+        return false;
+    if (!kept_as.empty())
+        std::fprintf(stderr, "rk_param: %s %s; kept as %s\n", store.path.c_str(), why.c_str(),
+                     kept_as.c_str());
+    return true;
+}
+
+// Called with both locks held. What the file holds now, or what this process last
+// knew of it when it cannot be read, with this process's unsaved sets over it.
+bool merge_with_file(const ParamStore &store, param_map *merged, std::string *problem)
+{
+    std::string why;
+    if (param_file_load(store.path, merged, &why) == param_file_state::damaged) {
+        if (!keep_damaged(store, why, problem))
+            return false;
+        *merged = store.entries;
+    }
+    for (const std::string &key : store.unsaved)
+        (*merged)[key] = store.entries.at(key);
+    return true;
+}
+
+// Called with the lock held. The file lock keeps other processes from replacing the
+// file between the merge's read and the rename. A failing file is reported once
+// until a save succeeds again, so a read-only location does not flood standard
+// error; the unsaved sets then wait for the next save.
 bool save(ParamStore &store)
 {
-    if (store.path.empty())
+    if (store.path.empty()) {
+        store.unsaved.clear();
         return true;
-    std::string problem;
+    }
     size_t cut = store.cut_next_save;
     store.cut_next_save = kNoCut;
-    if (param_file_save(store.path, store.entries, cut, &problem)) {
+    ParamFileLock lock(store.path);
+    std::string problem = lock.problem();
+    param_map merged;
+    if (lock.held() && merge_with_file(store, &merged, &problem) &&
+        param_file_save(store.path, merged, cut, &problem)) {
+        store.entries.swap(merged);
+        store.unsaved.clear();
         store.save_failure_reported = false;
         return true;
     }
@@ -97,12 +139,13 @@ int store_text(const char *op, const char *key, const char *value)
     if (fault_take(op, &code))
         return static_cast<int>(code);
     std::string normal = param_key_normalise(key);
-    if (normal.empty() || !param_value_valid(value))
+    if (normal.empty() || value == nullptr)
         return -1;
     ParamStore &store = param_store();
     std::lock_guard<std::mutex> lock(store.mutex);
     ensure_loaded(store);
     store.entries[normal] = value;
+    store.unsaved.insert(normal);
     return save(store) ? 0 : -1;
 }
 
@@ -158,6 +201,7 @@ void param_testing_restart(void)
     store.loaded = false;
     store.path.clear();
     store.entries.clear();
+    store.unsaved.clear();
     store.handed_out.clear();
     store.cut_next_save = kNoCut;
     store.save_failure_reported = false;

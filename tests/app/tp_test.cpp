@@ -141,13 +141,60 @@ TEST_F(TouchReader, ReportsThePressWithThePositionWhateverTheirOrderInTheQueue)
     expect_point(poll_pointer(), 7, 9, LV_INDEV_STATE_PRESSED);
 }
 
-TEST_F(TouchReader, PressAndReleaseInOnePollLeaveOnlyTheRelease)
+TEST_F(TouchReader, PressAndReleaseInOnePollAreReportedAsAPressThenARelease)
 {
     std::vector<input_event> tap = touch_down_events(50, 60);
     for (const input_event &ev : touch_up_events())
         tap.push_back(ev);
     send(tap);
-    expect_point(poll_pointer(), 50, 60, LV_INDEV_STATE_RELEASED);
+    Reading press = poll_pointer();
+    expect_point(press, 50, 60, LV_INDEV_STATE_PRESSED);
+    EXPECT_EQ(press.out, kButtonLines);
+    Reading release = poll_pointer();
+    expect_point(release, 50, 60, LV_INDEV_STATE_RELEASED);
+    EXPECT_EQ(release.out, kButtonLines);
+    Reading after = poll_pointer();
+    expect_point(after, 50, 60, LV_INDEV_STATE_RELEASED);
+    EXPECT_EQ(after.out, "");
+}
+
+TEST_F(TouchReader, EveryTapQueuedBetweenTwoPollsIsReportedInTurn)
+{
+    std::vector<input_event> taps;
+    for (int32_t x : {10, 20, 30})
+        for (const std::vector<input_event> &part :
+             {touch_down_events(x, x + 1), touch_up_events()})
+            taps.insert(taps.end(), part.begin(), part.end());
+    send(taps);
+    for (int32_t x : {10, 20, 30}) {
+        SCOPED_TRACE("tap at " + std::to_string(x));
+        expect_point(poll_pointer(), x, x + 1, LV_INDEV_STATE_PRESSED);
+        expect_point(poll_pointer(), x, x + 1, LV_INDEV_STATE_RELEASED);
+    }
+    expect_point(poll_pointer(), 30, 31, LV_INDEV_STATE_RELEASED);
+}
+
+TEST_F(TouchReader, ALiftAndATouchInOnePollAreReportedAsAReleaseThenAPress)
+{
+    send(touch_down_events(5, 5));
+    poll_pointer();
+    std::vector<input_event> lift_and_touch = touch_up_events();
+    for (const input_event &ev : touch_down_events(70, 80))
+        lift_and_touch.push_back(ev);
+    send(lift_and_touch);
+    expect_point(poll_pointer(), 5, 5, LV_INDEV_STATE_RELEASED);
+    expect_point(poll_pointer(), 70, 80, LV_INDEV_STATE_PRESSED);
+}
+
+TEST_F(TouchReader, ASingleTouchTapInOnePollIsReportedOverTwoPolls)
+{
+    for (uint16_t button : {uint16_t{BTN_TOUCH}, uint16_t{BTN_MOUSE}}) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        send({make_event(EV_ABS, ABS_X, 15), make_event(EV_ABS, ABS_Y, 25),
+              make_event(EV_KEY, button, 1), make_event(EV_KEY, button, 0)});
+        expect_point(poll_pointer(), 15, 25, LV_INDEV_STATE_PRESSED);
+        expect_point(poll_pointer(), 15, 25, LV_INDEV_STATE_RELEASED);
+    }
 }
 
 TEST_F(TouchReader, ContactWithoutBtnTouchMovesThePointButDoesNotPress)
@@ -175,9 +222,11 @@ TEST_F(TouchReader, TrackingIdAloneDecidesThePressWithoutBtnTouch)
     for (const Case &c : cases) {
         SCOPED_TRACE("tracking id " + std::to_string(c.tracking_id));
         send({make_event(EV_ABS, ABS_MT_TRACKING_ID, -1)});
+        poll_pointer();
         send({make_event(EV_ABS, ABS_MT_TRACKING_ID, c.tracking_id)});
         EXPECT_EQ(poll_pointer().state, c.from_released);
         send({make_event(EV_ABS, ABS_MT_TRACKING_ID, 0)});
+        poll_pointer();
         send({make_event(EV_ABS, ABS_MT_TRACKING_ID, c.tracking_id)});
         EXPECT_EQ(poll_pointer().state, c.from_pressed);
     }

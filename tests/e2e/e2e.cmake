@@ -1,10 +1,11 @@
 # camera_panel run as a process in a sandbox root. Labelled threaded so that the
-# ThreadSanitizer build runs its own camera_panel through the same tests.
+# ThreadSanitizer build runs its own camera_panel through the same tests; on a machine
+# with every core busy that run has taken five minutes.
 panel_add_test(NAME e2e_panel_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/panel_e2e_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/panel_process.cpp
                        ${CMAKE_SOURCE_DIR}/tests/app/sandbox_root.cpp
-               LABELS threaded TIMEOUT 600)
+               LIBS test_wait LABELS threaded TIMEOUT 900)
 target_include_directories(e2e_panel_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_SOURCE_DIR}/tests/app)
 target_compile_definitions(e2e_panel_test PRIVATE

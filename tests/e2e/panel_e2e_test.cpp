@@ -2,6 +2,7 @@
 // and is driven only from outside, as a user would.
 
 #include "panel_process.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 
@@ -16,7 +18,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout{20000};
+const milliseconds kTimeout{test_wait::kDeadline};
 
 // Sensor 1 and sensor 0 share no colour, so the panel tells which one it shows.
 const QuadPicture kSensor1 = {{230, 30, 30}, {30, 200, 30}, {30, 30, 230}, {240, 240, 240}};
@@ -233,8 +235,10 @@ TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
     start_and_wait_for_preview();
     PanelFrame first = panel.frame();
     // Frames keep coming.
-    EXPECT_TRUE(
-        panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; }, kTimeout));
+    PanelFrame last;
+    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
+                                 kTimeout, &last))
+        << "the frame counter stayed at " << last.counter;
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
@@ -283,7 +287,8 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
         tap_settings_button(kCounterTop);
         EXPECT_TRUE(panel.wait_frame(
             [&](const PanelFrame &f) { return region(f, 10, kCounterTop, 120, 50) != label; },
-            kTimeout));
+            kTimeout))
+            << "the counting button's label never changed";
     }
     tap_settings_button(kExitTop);
     expect_preview_of(kSensor0);
@@ -296,12 +301,57 @@ TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
     expect_orderly_shutdown();
 }
 
+// The test's output file is no terminal, so without line buffering the start-up lines
+// would wait in the program's buffer while the handler's line is written at once.
+TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
+{
+    start_and_wait_for_preview();
+    EXPECT_EQ(interrupt_and_wait(), 0);
+    const std::string out = panel.output();
+    const size_t started = out.find("RK_MPI_VO_EnableChn success\n");
+    const size_t signo = out.find("received signo 2");
+    const size_t stopped = out.find("RK_MPI_VO_DisableChn failed");
+    ASSERT_NE(started, std::string::npos) << out;
+    ASSERT_NE(signo, std::string::npos) << out;
+    ASSERT_NE(stopped, std::string::npos) << out;
+    EXPECT_LT(started, signo) << out;
+    EXPECT_LT(signo, stopped) << out;
+}
+
 TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
 {
     start_and_wait_for_preview();
     tap_button(kSetting);
     ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
     expect_orderly_shutdown();
+}
+
+// The LED button's two GPIO writes hold the UI thread for 200 ms after its release.
+constexpr milliseconds kLedBusy{200};
+constexpr int kTapRounds = 5;
+
+TEST_F(PanelEndToEnd, QuickTapsMadeWhileTheLedOutputsAreWrittenAreNotLost)
+{
+    start_and_wait_for_preview();
+    for (int round = 1; round <= kTapRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const char *level = round % 2 == 1 ? "1" : "0";
+        PanelFrame f = panel.frame();
+        ASSERT_TRUE(f.valid());
+        const Spot led_probe = probe(f, kLed);
+        const Rgb idle = f.rgb(led_probe.x, led_probe.y);
+        ASSERT_TRUE(panel.press(kLed.x + kLed.width / 2, bottom_row(f), [&](const PanelFrame &g) {
+            return differs(g.rgb(led_probe.x, led_probe.y), idle);
+        })) << "no pressed look of LED";
+        panel.lift();
+        std::this_thread::sleep_for(kLedBusy);
+        panel.quick_tap(kRelay.x + kRelay.width / 2, bottom_row(f));
+        expect_gpio(117, level);
+        expect_gpio(145, level);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
 struct StartupFailure {
@@ -323,7 +373,7 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
     panel.set_faults(c.faults);
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     std::string out = panel.output();
@@ -351,14 +401,15 @@ INSTANTIATE_TEST_SUITE_P(
         return param_info.param.name;
     });
 
-TEST_F(PanelEndToEnd, DisplayPortFailureStillShutsDownWithStatusZero)
+TEST_F(PanelEndToEnd, DisplayPortFailureShutsDownAndEndsWithAFailureStatus)
 {
     // The display path's own graphics buffer comes first; the UI's is the second.
     panel.set_faults("RK_MPI_VO_CreateGraphicsFrameBuffer=0:1");
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
+    // compositor_init's -1, as the low byte of the exit status.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
     std::string out = panel.output();
     size_t failed = out.find("compositor_init error\n");
     ASSERT_NE(failed, std::string::npos) << out;

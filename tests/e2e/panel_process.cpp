@@ -1,4 +1,5 @@
 #include "panel_process.h"
+#include "test_wait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,7 +21,7 @@ extern char **environ;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kTouchTimeout = std::chrono::seconds(20);
+constexpr auto kTouchTimeout = test_wait::kDeadline;
 
 // Display file layout: magic, then width, height, stride, format (uint32 each), the
 // frame counter (uint64), zero up to byte 64, then the rows.
@@ -206,19 +207,48 @@ void PanelProcess::write_touch(const std::vector<std::array<int, 3>> &records) c
     (void)n;
 }
 
+namespace {
+
+std::vector<std::array<int, 3>> touch_down_records(int x, int y)
+{
+    return {{EV_ABS, ABS_MT_TRACKING_ID, 0},
+            {EV_ABS, ABS_MT_POSITION_X, x},
+            {EV_ABS, ABS_MT_POSITION_Y, y},
+            {EV_KEY, BTN_TOUCH, 1},
+            {EV_SYN, SYN_REPORT, 0}};
+}
+
+const std::vector<std::array<int, 3>> kTouchUpRecords = {
+    {EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}};
+
+} // namespace
+
 bool PanelProcess::tap(int x, int y, const FrameCheck &pressed_seen,
                        const FrameCheck &released_seen)
 {
-    write_touch({{EV_ABS, ABS_MT_TRACKING_ID, 0},
-                 {EV_ABS, ABS_MT_POSITION_X, x},
-                 {EV_ABS, ABS_MT_POSITION_Y, y},
-                 {EV_KEY, BTN_TOUCH, 1},
-                 {EV_SYN, SYN_REPORT, 0}});
+    bool seen = press(x, y, pressed_seen);
+    lift();
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
-    bool seen = wait_frame(pressed_seen, timeout);
-    write_touch(
-        {{EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
     return seen && wait_frame(released_seen, timeout);
+}
+
+bool PanelProcess::press(int x, int y, const FrameCheck &pressed_seen)
+{
+    write_touch(touch_down_records(x, y));
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
+    return wait_frame(pressed_seen, timeout);
+}
+
+void PanelProcess::lift() const
+{
+    write_touch(kTouchUpRecords);
+}
+
+void PanelProcess::quick_tap(int x, int y) const
+{
+    std::vector<std::array<int, 3>> records = touch_down_records(x, y);
+    records.insert(records.end(), kTouchUpRecords.begin(), kTouchUpRecords.end());
+    write_touch(records);
 }
 
 PanelFrame PanelProcess::frame() const

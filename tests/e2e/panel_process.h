@@ -57,6 +57,13 @@ class PanelProcess {
     // the next tap after this one. False when either never showed.
     using FrameCheck = std::function<bool(const PanelFrame &)>;
     bool tap(int x, int y, const FrameCheck &pressed_seen, const FrameCheck &released_seen);
+    // The finger down at (x, y), until `pressed_seen` says the panel shows it (false
+    // when it never does); and up again, at once.
+    bool press(int x, int y, const FrameCheck &pressed_seen);
+    void lift() const;
+    // A tap quicker than the panel's input polls: down and up in one write, so both
+    // wait in the FIFO for the same poll.
+    void quick_tap(int x, int y) const;
 
     // The latest whole frame; invalid while the display file is not there yet.
     PanelFrame frame() const;

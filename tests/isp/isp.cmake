@@ -8,7 +8,12 @@ panel_warnings(isp_test_support)
 panel_add_test(NAME isp_param_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_store_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/param_file_test.cpp
-               LIBS isp_test_support rk_param LABELS threaded)
+                       ${CMAKE_CURRENT_LIST_DIR}/param_handwritten_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/param_damaged_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/param_shared_test.cpp
+               LIBS isp_test_support rk_param ${INIPARSER_LIBRARY} LABELS threaded)
+# The file tests read the store's file with iniparser, the reference reader.
+target_include_directories(isp_param_test PRIVATE ${INIPARSER_INCLUDE_DIR})
 
 panel_add_test(NAME isp_aiq_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_sysctl_test.cpp

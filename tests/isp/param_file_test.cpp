@@ -5,6 +5,8 @@
 #include "param_testing.h"
 #include "rk_param.h"
 
+#include <iniparser.h>
+
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,8 +37,8 @@ TEST_F(ParamFile, SurvivesARestartOfTheProcess)
 
 TEST_F(ParamFile, RoundTripsTextsThatTheIniSyntaxGivesMeaningTo)
 {
-    const char *texts[] = {"a;b=c",     "  spaced  ", "",        "say \"hi\"", "it's",
-                           "#not note", "[16-235]",   "back\\",  "NTSC(60HZ)", "1/30"};
+    const char *texts[] = {"a;b=c",     "  spaced  ", "",       "say \"hi\"", "it's",
+                           "#not note", "[16-235]",   "back\\", "NTSC(60HZ)", "1/30"};
     use_file();
     for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i)
         ASSERT_EQ(rk_param_set_string(("t:v" + std::to_string(i)).c_str(), texts[i]), 0);
@@ -45,6 +47,47 @@ TEST_F(ParamFile, RoundTripsTextsThatTheIniSyntaxGivesMeaningTo)
         SCOPED_TRACE(texts[i]);
         EXPECT_STREQ(rk_param_get_string(("t:v" + std::to_string(i)).c_str(), nullptr), texts[i]);
     }
+}
+
+// Every line the store writes is one that iniparser reads, so the file stays an INI
+// file for any reader; texts that its syntax cannot carry are escaped.
+TEST_F(ParamFile, WritesEveryKeyAndTextSoThatTheyReadBackIdentically)
+{
+    const std::string long_text = std::string(3000, 'x') + "\n" + std::string(700, '"');
+    const std::string longest_key = "s:" + std::string(998, 'k');
+    struct Case {
+        std::string key;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"t:line ends", "first line\nsecond line\r\nthird"},
+        {"t:both quotes", "say \"hi\", it's"},
+        {"t:long", long_text},
+        {"t:mark", "\\:not escaped"},
+        {"t:backslashes", "\\\\server\\share\\"},
+        {"t:just long enough", std::string(1000, 'y')},
+        {":before the first section", "top"},
+        {"a b:c d", "blanks"},
+        {"a;b#c\"d'e\\f\tg:[h]", "reserved characters"},
+        {"[a:b", "a bracket"},
+        {"a:b:c", "colons"},
+        {longest_key, "long key"},
+    };
+    use_file();
+    for (const Case &c : cases)
+        ASSERT_EQ(rk_param_set_string(c.key.c_str(), c.text.c_str()), 0) << c.key;
+    use_file();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const char *got = rk_param_get_string(c.key.c_str(), nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got, c.text);
+    }
+    dictionary *ini = iniparser_load(file_path().c_str());
+    ASSERT_NE(ini, nullptr) << read_file();
+    for (const Case &c : cases)
+        EXPECT_EQ(iniparser_find_entry(ini, c.key.c_str()), 1) << c.key;
+    iniparser_freedict(ini);
 }
 
 TEST_F(ParamFile, ReadsAHandWrittenFile)
@@ -85,7 +128,7 @@ TEST_F(ParamFile, SavesNormallyAfterACrashLeftATemporaryFileBehind)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(rk_param_set_int("t:n", 2), -1);
     ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(directory_entries().size(), 2u); // the file and the crash's leftover
+    ASSERT_EQ(temporaries().size(), 1u); // the crash's leftover
     use_file();
     EXPECT_EQ(rk_param_set_int("t:n", 3), 0);
     use_file();
@@ -101,12 +144,8 @@ TEST_F(ParamFile, TreatsADamagedFileAsEmptyAndReportsItOnce)
     const Case cases[] = {
         {"cut inside a section heading", "[isp.0.adjustment]\ncontrast = \"10\"\n[isp.0.bl"},
         {"cut inside a quoted value", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = \"6"},
-        {"cut before a line end", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = \"60\""},
         {"cut inside a name", "[isp.0.adjustment]\ncontrast = \"10\"\nhu"},
         {"a quoted value left open", "[isp.0.adjustment]\ncontrast = \"10\"\nhue = '60\n"},
-        {"an entry outside any section", "contrast = 10\n[isp.0.adjustment]\nhue = 60\n"},
-        {"a value too long to write back",
-         "[isp.0.adjustment]\ncontrast = 10\nhue = " + std::string(600, '6') + "\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -39,9 +39,15 @@ TEST_F(ParamStore, ReadsOnlyWholeDecimal32BitIntegers)
         int expected;
     };
     const Case cases[] = {
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"+12", 12},
-        {"2147483648", -5},         {"12abc", -5},                    {" 12", -5},
-        {"0x10", -5},               {"", -5},                         {"1.5", -5},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"+12", 12},
+        {"2147483648", -5},
+        {"12abc", -5},
+        {" 12", -5},
+        {"0x10", -5},
+        {"", -5},
+        {"1.5", -5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -75,40 +81,50 @@ TEST_F(ParamStore, FoldsKeysToLowerCase)
     EXPECT_EQ(rk_param_get_int("isp.0.adjustment:contrast", -1), 40);
 }
 
-TEST_F(ParamStore, RefusesKeysItCannotWriteToItsFile)
+TEST_F(ParamStore, RefusesOnlyKeysThatCannotBeKeysOfItsFile)
 {
-    const std::string longest = std::string("s:") + std::string(125, 'k');
-    const std::string too_long = longest + "k";
-    const char *refused[] = {nullptr, "",       "nosection", ":name",   "section:", "a b:c",
-                             "a:b=c", "[a]:b",  "a;b:c",     "a#b:c",   "a\"b:c",   "a'b:c",
-                             "a\\b:c", "a\tb:c", "a:b\n",    too_long.c_str()};
-    for (const char *key : refused) {
-        SCOPED_TRACE(key == nullptr ? "(null)" : key);
-        EXPECT_EQ(rk_param_set_int(key, 1), -1);
-        EXPECT_EQ(rk_param_set_string(key, "x"), -1);
-        EXPECT_EQ(rk_param_get_int(key, -1), -1);
-        EXPECT_EQ(rk_param_get_string(key, nullptr), nullptr);
+    const std::string too_long = std::string("s:") + std::string(999, 'k');
+    struct Case {
+        const char *key;
+        const char *why; // how an INI file would read it back: as another key, or none
+    };
+    const Case cases[] = {
+        {nullptr, "no key"},
+        {"", "no key"},
+        {"nosection", "every key of the file names a section, if an empty one"},
+        {"section:", "an empty entry name"},
+        {"a:b=c", "'=' ends the entry name"},
+        {"a]:b", "']' ends the section heading"},
+        {"a :b", "blanks around a section name are dropped"},
+        {"a: b", "blanks around an entry name are dropped"},
+        {"a:b\t", "blanks around an entry name are dropped"},
+        {"a:;b", "a line that starts with ';' is a comment"},
+        {"a:#b", "a line that starts with '#' is a comment"},
+        {"a:b\nc", "a line end"},
+        {too_long.c_str(), "longer than a line leaves room for"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(rk_param_set_int(c.key, 1), -1);
+        EXPECT_EQ(rk_param_set_string(c.key, "x"), -1);
+        EXPECT_EQ(rk_param_get_int(c.key, -1), -1);
+        EXPECT_EQ(rk_param_get_string(c.key, nullptr), nullptr);
     }
-    EXPECT_EQ(rk_param_set_int(longest.c_str(), 9), 0);
-    EXPECT_EQ(rk_param_get_int(longest.c_str(), -1), 9);
-    EXPECT_EQ(rk_param_set_int("a:b:c", 3), 0);
-    EXPECT_EQ(rk_param_get_int("a:b:c", -1), 3);
 }
 
-TEST_F(ParamStore, RefusesValuesItCannotWriteToItsFile)
+TEST_F(ParamStore, StoresEveryTextExactly)
 {
-    const std::string longest(511, 'v');
-    const std::string too_long(512, 'v');
-    const char *refused[] = {nullptr, "line\nend", "carriage\rreturn", "both \" and '",
-                             too_long.c_str()};
-    ASSERT_EQ(rk_param_set_string("t:value", "before"), 0);
-    for (const char *value : refused) {
-        SCOPED_TRACE(value == nullptr ? "(null)" : value);
-        EXPECT_EQ(rk_param_set_string("t:value", value), -1);
-        EXPECT_STREQ(rk_param_get_string("t:value", nullptr), "before");
+    const std::string long_text(5000, 'v');
+    const char *texts[] = {
+        "line\nend", "carriage\rreturn", "both \" and '",    "\r\n\n",
+        "",          long_text.c_str(),  "\\:looks escaped", "ends in a backslash\\"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(rk_param_set_string("t:value", text), 0);
+        EXPECT_STREQ(rk_param_get_string("t:value", nullptr), text);
     }
-    EXPECT_EQ(rk_param_set_string("t:value", longest.c_str()), 0);
-    EXPECT_EQ(rk_param_get_string("t:value", nullptr), longest);
+    EXPECT_EQ(rk_param_set_string("t:value", nullptr), -1);
+    EXPECT_STREQ(rk_param_get_string("t:value", nullptr), texts[7]);
 }
 
 TEST_F(ParamStore, AFailedSetStoresNothingAndReturnsTheArmedCode)

@@ -71,3 +71,12 @@ std::vector<std::string> ParamStoreTest::directory_entries() const
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> ParamStoreTest::temporaries(const std::string &name) const
+{
+    std::vector<std::string> found;
+    for (const std::string &entry : directory_entries())
+        if (entry.rfind(name + ".tmp-", 0) == 0)
+            found.push_back(entry);
+    return found;
+}

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 class ParamStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -18,6 +19,8 @@ protected:
     std::string read_file(const std::string &name = "store.ini") const;
     // Names of the directory's entries, sorted.
     std::vector<std::string> directory_entries() const;
+    // Those of them that are temporary files of a save of the store file `name`.
+    std::vector<std::string> temporaries(const std::string &name = "store.ini") const;
 
     std::string dir_;
 };

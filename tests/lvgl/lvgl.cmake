@@ -1,11 +1,17 @@
 panel_add_test(NAME lvgl_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_fixture.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/lvgl_screens.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/lvgl_look_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_draw_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_event_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_group_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_timer_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_disp_test.cpp
                LIBS lvgl)
+
+# The kerning reader is inner to the library; its test reaches its header directly.
+panel_add_test(NAME lvgl_kern_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_kern_test.cpp LIBS lvgl)
+target_include_directories(lvgl_kern_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/lvgl/src)
 
 find_package(PNG REQUIRED)
 panel_add_test(NAME lvgl_snapshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_snapshot_test.cpp

@@ -1,76 +1,21 @@
 // What reaches the display: pixels of the flushed areas.
 #include "lvgl_fixture.h"
+#include "lvgl_screens.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t blue = 0xFF2196F3;  // the theme's primary colour
+constexpr uint32_t blue = 0xFF2196F3; // the theme's primary colour
 constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t track_grey = 0xFFE0E0E0;
-
-// Pixels of a true-colour-alpha image all of one 32-bit value.
-struct SolidImage {
-    std::vector<uint32_t> pixels;
-    lv_img_dsc_t dsc{};
-
-    SolidImage(lv_coord_t w, lv_coord_t h, uint32_t value)
-        : pixels(static_cast<size_t>(w * h), value)
-    {
-        dsc.header.cf = LV_IMG_CF_TRUE_COLOR_ALPHA;
-        dsc.header.w = static_cast<uint32_t>(w);
-        dsc.header.h = static_cast<uint32_t>(h);
-        dsc.data_size = static_cast<uint32_t>(pixels.size() * 4);
-        dsc.data = reinterpret_cast<const uint8_t *>(pixels.data());
-    }
-};
-
-lv_color_t color_word(uint32_t full)
-{
-    lv_color_t c;
-    c.full = full;
-    return c;
-}
-
-// The preview's layering: a see-through panel of colour 0, a full-screen
-// transparent image over it, buttons on the image.
-class PreviewLike {
-public:
-    PreviewLike() : image(LvglFixture::hor, LvglFixture::ver, 0)
-    {
-        panel = lv_obj_create(lv_scr_act());
-        lv_obj_set_size(panel, LvglFixture::hor, LvglFixture::ver);
-        lv_obj_align(panel, LV_ALIGN_TOP_LEFT, 0, 0);
-        lv_obj_set_style_bg_color(panel, color_word(0), 0);
-        lv_obj_set_style_border_color(panel, color_word(0), 0);
-        lv_obj_set_style_radius(panel, 0, 0);
-        bg = lv_img_create(lv_scr_act());
-        lv_img_set_src(bg, &image.dsc);
-    }
-
-    lv_obj_t *add_button(const char *text, lv_coord_t x)
-    {
-        lv_obj_t *btn = lv_btn_create(bg);
-        lv_obj_set_style_outline_color(btn, lv_color_hex(0xFF0000), LV_PART_MAIN | LV_STATE_FOCUS_KEY);
-        lv_obj_set_size(btn, 120, 50);
-        lv_obj_align(btn, LV_ALIGN_BOTTOM_LEFT, x, -10);
-        lv_obj_t *label = lv_label_create(btn);
-        lv_label_set_text(label, text);
-        lv_obj_center(label);
-        return btn;
-    }
-
-    SolidImage image;
-    lv_obj_t *panel = nullptr;
-    lv_obj_t *bg = nullptr;
-};
 
 using DrawTest = LvglFixture;
 
 TEST_F(DrawTest, ZeroColourPanelLeavesFullyTransparentPixels)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     refresh();
     for (uint32_t px : frame)
         ASSERT_EQ(px, 0u);
@@ -111,7 +56,7 @@ TEST_F(DrawTest, ImageBlendsByItsAlpha)
 
 TEST_F(DrawTest, ButtonBodyCornersAndLabelLandWhereAlignmentPutsThem)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     lv_obj_t *btn = screen.add_button("Switch", 10);
     refresh();
     // Bottom-left aligned 10 px in and 10 px up on a 320x240 screen.
@@ -121,25 +66,27 @@ TEST_F(DrawTest, ButtonBodyCornersAndLabelLandWhereAlignmentPutsThem)
     EXPECT_EQ(a.y1, ver - 10 - 50);
     EXPECT_EQ(a.x2, 10 + 120 - 1);
     EXPECT_EQ(a.y2, ver - 10 - 1);
-    // Body: primary blue; just outside: the see-through panel.
+    // Body: primary blue; just outside it and its shadow: the see-through panel.
     EXPECT_EQ(pixel(a.x1 + 1, (a.y1 + a.y2) / 2), blue);
     EXPECT_EQ(pixel(a.x2 - 1, a.y1 + 20), blue);
     EXPECT_EQ(pixel(a.x1 - 1, (a.y1 + a.y2) / 2), 0u);
-    EXPECT_EQ(pixel(a.x1, a.y2 + 1), 0u);
+    EXPECT_EQ(pixel(a.x1, a.y2 + 3), 0u);
     // Rounded corners: the very corner stays clear; the rim is blue at partial alpha.
-    for (auto corner : {std::make_pair(a.x1, a.y1), std::make_pair(a.x2, a.y1), std::make_pair(a.x1, a.y2),
-                        std::make_pair(a.x2, a.y2)}) {
+    for (auto corner : {std::make_pair(a.x1, a.y1), std::make_pair(a.x2, a.y1),
+                        std::make_pair(a.x1, a.y2), std::make_pair(a.x2, a.y2)}) {
         EXPECT_EQ(pixel(corner.first, corner.second), 0u);
     }
     uint32_t rim = pixel(a.x1 + 2, a.y1 + 1);
     EXPECT_GT(rim >> 24, 0u);
     EXPECT_LT(rim >> 24, 255u);
     EXPECT_EQ(rim & 0xFFFFFF, blue & 0xFFFFFF);
-    // Label: white glyph pixels, centred in the button.
+    // Label: white glyph pixels, centred in the button (between the rounded
+    // corners, where the body's edge blends over its shadow).
+    lv_coord_t radius = lv_obj_get_style_radius(btn, LV_PART_MAIN);
     lv_coord_t min_x = hor, max_x = -1, min_y = ver, max_y = -1;
     int near_white = 0;
     for (lv_coord_t y = a.y1; y <= a.y2; y++) {
-        for (lv_coord_t x = a.x1; x <= a.x2; x++) {
+        for (lv_coord_t x = a.x1 + radius; x <= a.x2 - radius; x++) {
             uint32_t px = pixel(x, y);
             if (((px >> 16) & 0xFF) <= 0x21 + 8) // red channel: blue body has 0x21
                 continue;
@@ -163,7 +110,7 @@ TEST_F(DrawTest, ButtonBodyCornersAndLabelLandWhereAlignmentPutsThem)
 
 TEST_F(DrawTest, PressedButtonLooksDarker)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     lv_obj_t *btn = screen.add_button("LED", 10);
     lv_area_t a;
     lv_obj_get_coords(btn, &a);
@@ -172,11 +119,14 @@ TEST_F(DrawTest, PressedButtonLooksDarker)
     touch(a.x1 + 5, a.y1 + 25, true);
     refresh();
     ASSERT_FALSE(flushed.empty());
-    for (const lv_area_t &f : flushed) { // only the button is redrawn
-        EXPECT_GE(f.x1, a.x1);
-        EXPECT_GE(f.y1, a.y1);
-        EXPECT_LE(f.x2, a.x2);
-        EXPECT_LE(f.y2, a.y2);
+    // Only the button is redrawn, with the 2 px its pressed body grows by and
+    // the 2 px its shadow reaches beyond that.
+    constexpr lv_coord_t reach = 4;
+    for (const lv_area_t &f : flushed) {
+        EXPECT_GE(f.x1, a.x1 - reach);
+        EXPECT_GE(f.y1, a.y1 - reach);
+        EXPECT_LE(f.x2, a.x2 + reach);
+        EXPECT_LE(f.y2, a.y2 + reach);
     }
     uint32_t pressed = pixel(a.x1 + 2, a.y1 + 25);
     EXPECT_NE(pressed, blue);
@@ -188,7 +138,7 @@ TEST_F(DrawTest, PressedButtonLooksDarker)
 
 TEST_F(DrawTest, FocusKeyOutlineTakesTheButtonsColour)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     lv_obj_t *btn = screen.add_button("RELAY", 100);
     lv_area_t a;
     lv_obj_get_coords(btn, &a);
@@ -197,11 +147,11 @@ TEST_F(DrawTest, FocusKeyOutlineTakesTheButtonsColour)
     EXPECT_EQ(pixel(a.x1 - 3, cy), 0u);
     lv_obj_add_state(btn, LV_STATE_FOCUSED | LV_STATE_FOCUS_KEY);
     refresh();
-    // The theme's outline: half-transparent, 2 px wide, 2 px away from the body.
+    // The theme's outline: half-transparent, 2 px wide, 1 px away from the body.
+    EXPECT_EQ(pixel(a.x1 - 2, cy), 0x7FFF0000u);
     EXPECT_EQ(pixel(a.x1 - 3, cy), 0x7FFF0000u);
-    EXPECT_EQ(pixel(a.x1 - 4, cy), 0x7FFF0000u);
     EXPECT_EQ(pixel(a.x1 - 1, cy), 0u);
-    EXPECT_EQ(pixel(a.x1 - 5, cy), 0u);
+    EXPECT_EQ(pixel(a.x1 - 4, cy), 0u);
     lv_obj_clear_state(btn, LV_STATE_FOCUSED | LV_STATE_FOCUS_KEY);
     refresh();
     EXPECT_EQ(pixel(a.x1 - 3, cy), 0u);
@@ -221,13 +171,13 @@ TEST_F(DrawTest, SwitchChangesItsLookWhenChecked)
     click(a.x1 + 30, cy);
     ASSERT_TRUE(lv_obj_has_state(sw, LV_STATE_CHECKED));
     refresh();
-    EXPECT_EQ(pixel(a.x1 + 15, cy), blue); // indicator fills the track
+    EXPECT_EQ(pixel(a.x1 + 15, cy), blue);  // indicator fills the track
     EXPECT_EQ(pixel(a.x2 - 15, cy), white); // knob on the right
 }
 
 TEST_F(DrawTest, PartialRedrawFlushesOnlyTheInvalidatedArea)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     lv_obj_t *btn = screen.add_button("Button", 140);
     refresh();
     flushed.clear();
@@ -258,13 +208,14 @@ TEST_F(DrawTest, PartialRedrawFlushesOnlyTheInvalidatedArea)
 
 TEST_F(DrawTest, SmallDrawBufferRendersInBandsWithTheSameResult)
 {
-    PreviewLike screen;
+    PreviewLike screen(hor, ver);
     screen.add_button("Switch", 10);
     screen.add_button("setting", 140);
     refresh();
     std::vector<uint32_t> whole = frame;
 
-    lv_disp_draw_buf_init(&draw_buf, draw_pixels.data(), nullptr, static_cast<uint32_t>(hor * ver / 4));
+    lv_disp_draw_buf_init(&draw_buf, draw_pixels.data(), nullptr,
+                          static_cast<uint32_t>(hor * ver / 4));
     std::fill(frame.begin(), frame.end(), 0xDEADBEEFu);
     flushed.clear();
     lv_obj_invalidate(lv_scr_act());
@@ -300,20 +251,16 @@ class AlignTest : public LvglFixture, public ::testing::WithParamInterface<Align
 
 // The parent's content box is (50, 50)-(249, 149); the numbers are worked out
 // by hand from where LVGL puts each alignment.
-INSTANTIATE_TEST_SUITE_P(EveryAlignment, AlignTest,
-                         ::testing::Values(AlignCase{LV_ALIGN_DEFAULT, 53, 54}, AlignCase{LV_ALIGN_TOP_LEFT, 53, 54},
-                                           AlignCase{LV_ALIGN_TOP_MID, 143, 54},
-                                           AlignCase{LV_ALIGN_TOP_RIGHT, 233, 54},
-                                           AlignCase{LV_ALIGN_BOTTOM_LEFT, 53, 144},
-                                           AlignCase{LV_ALIGN_BOTTOM_MID, 143, 144},
-                                           AlignCase{LV_ALIGN_BOTTOM_RIGHT, 233, 144},
-                                           AlignCase{LV_ALIGN_LEFT_MID, 53, 99},
-                                           AlignCase{LV_ALIGN_RIGHT_MID, 233, 99},
-                                           AlignCase{LV_ALIGN_CENTER, 143, 99},
-                                           AlignCase{LV_ALIGN_OUT_TOP_LEFT, 53, 44},
-                                           AlignCase{LV_ALIGN_OUT_BOTTOM_RIGHT, 233, 154},
-                                           AlignCase{LV_ALIGN_OUT_LEFT_MID, 33, 99},
-                                           AlignCase{LV_ALIGN_OUT_RIGHT_BOTTOM, 253, 144}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryAlignment, AlignTest,
+    ::testing::Values(
+        AlignCase{LV_ALIGN_DEFAULT, 53, 54}, AlignCase{LV_ALIGN_TOP_LEFT, 53, 54},
+        AlignCase{LV_ALIGN_TOP_MID, 143, 54}, AlignCase{LV_ALIGN_TOP_RIGHT, 233, 54},
+        AlignCase{LV_ALIGN_BOTTOM_LEFT, 53, 144}, AlignCase{LV_ALIGN_BOTTOM_MID, 143, 144},
+        AlignCase{LV_ALIGN_BOTTOM_RIGHT, 233, 144}, AlignCase{LV_ALIGN_LEFT_MID, 53, 99},
+        AlignCase{LV_ALIGN_RIGHT_MID, 233, 99}, AlignCase{LV_ALIGN_CENTER, 143, 99},
+        AlignCase{LV_ALIGN_OUT_TOP_LEFT, 53, 44}, AlignCase{LV_ALIGN_OUT_BOTTOM_RIGHT, 233, 154},
+        AlignCase{LV_ALIGN_OUT_LEFT_MID, 33, 99}, AlignCase{LV_ALIGN_OUT_RIGHT_BOTTOM, 253, 144}));
 
 TEST_P(AlignTest, PlacesTheChildInTheParentsContentBox)
 {
@@ -352,8 +299,10 @@ TEST_F(DrawTest, ChildrenSitInsideTheParentsPaddingAndBorder)
     lv_obj_set_pos(card, 20, 30);
     lv_obj_t *child = lv_obj_create(card);
     lv_obj_set_size(child, 10, 10);
-    lv_coord_t inset_x = lv_obj_get_style_pad_left(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
-    lv_coord_t inset_y = lv_obj_get_style_pad_top(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
+    lv_coord_t inset_x =
+        lv_obj_get_style_pad_left(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
+    lv_coord_t inset_y =
+        lv_obj_get_style_pad_top(card, LV_PART_MAIN) + lv_obj_get_style_border_width(card, 0);
     EXPECT_GT(inset_x, 0); // the theme pads cards
     lv_area_t a;
     lv_obj_get_coords(child, &a);

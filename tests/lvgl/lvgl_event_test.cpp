@@ -98,7 +98,8 @@ TEST_F(EventTest, PressIsLostWhenThePointLeavesAndNothingIsClicked)
     touch(210, 30, true); // slid onto the other button
     EXPECT_FALSE(lv_obj_has_state(btn, LV_STATE_PRESSED));
     touch(210, 30, false);
-    std::vector<lv_event_code_t> expected = {LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_PRESS_LOST};
+    std::vector<lv_event_code_t> expected = {LV_EVENT_PRESSED, LV_EVENT_PRESSING,
+                                             LV_EVENT_PRESS_LOST};
     EXPECT_EQ(squeezed(log.codes), expected);
     EXPECT_TRUE(other_log.codes.empty());
     // The next touch works as usual.
@@ -128,14 +129,14 @@ struct FilterCase {
 
 class FilterTest : public LvglFixture, public ::testing::WithParamInterface<FilterCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, FilterTest,
-    ::testing::Values(FilterCase{LV_EVENT_CLICKED, {LV_EVENT_CLICKED}},
-                      FilterCase{LV_EVENT_PRESSED, {LV_EVENT_PRESSED}},
-                      FilterCase{LV_EVENT_RELEASED, {LV_EVENT_RELEASED}},
-                      FilterCase{LV_EVENT_ALL,
-                                 {LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
-                                  LV_EVENT_CLICKED}}));
+INSTANTIATE_TEST_SUITE_P(Filters, FilterTest,
+                         ::testing::Values(FilterCase{LV_EVENT_CLICKED, {LV_EVENT_CLICKED}},
+                                           FilterCase{LV_EVENT_PRESSED, {LV_EVENT_PRESSED}},
+                                           FilterCase{LV_EVENT_RELEASED, {LV_EVENT_RELEASED}},
+                                           FilterCase{LV_EVENT_ALL,
+                                                      {LV_EVENT_PRESSED, LV_EVENT_PRESSING,
+                                                       LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
+                                                       LV_EVENT_CLICKED}}));
 
 TEST_P(FilterTest, CallbackGetsOnlyTheEventsItsFilterNames)
 {
@@ -213,7 +214,7 @@ void replace_screen_cb(lv_event_t *e)
         return;
     lv_obj_del(screen_state->root);
     screen_state->root = lv_obj_create(lv_scr_act());
-    lv_obj_set_size(screen_state->root, LvglFixture::hor, LvglFixture::ver);
+    lv_obj_set_size(screen_state->root, lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
     lv_obj_t *btn = make_button(screen_state->root, 0, 0);
     lv_obj_add_event_cb(btn, new_button_cb, LV_EVENT_ALL, nullptr);
     screen_state->built++;
@@ -325,7 +326,8 @@ TEST_F(EventTest, GetChildCountsNegativeIndexesFromTheEnd)
     const struct {
         int32_t id;
         lv_obj_t *expected;
-    } cases[] = {{0, kids[0]}, {2, kids[2]}, {3, nullptr}, {-1, kids[2]}, {-3, kids[0]}, {-4, nullptr}};
+    } cases[] = {{0, kids[0]},  {2, kids[2]},  {3, nullptr},
+                 {-1, kids[2]}, {-3, kids[0]}, {-4, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(lv_obj_get_child(parent, c.id), c.expected);

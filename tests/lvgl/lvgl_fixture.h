@@ -10,15 +10,15 @@
 #include <vector>
 
 class LvglFixture : public ::testing::Test {
-public:
-    static constexpr lv_coord_t hor = 320;
-    static constexpr lv_coord_t ver = 240;
-
+  public:
     // Driver callbacks.
     void on_flush(lv_disp_drv_t *drv, const lv_area_t *area, const lv_color_t *px);
     void on_read(lv_indev_data_t *data) const;
 
-protected:
+  protected:
+    // A display of w x h pixels; the small size class unless a test needs another.
+    explicit LvglFixture(lv_coord_t w = 320, lv_coord_t h = 240) : hor(w), ver(h) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -31,6 +31,9 @@ protected:
     void click(lv_coord_t x, lv_coord_t y);
 
     uint32_t pixel(lv_coord_t x, lv_coord_t y) const;
+
+    const lv_coord_t hor;
+    const lv_coord_t ver;
 
     std::vector<uint32_t> frame;         // what the flushes wrote, hor x ver
     std::vector<lv_area_t> flushed;      // every flushed area, in order

@@ -2,6 +2,7 @@
 #include "fault_inject.h"
 #include "media_test_util.h"
 #include "mpi_testing.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,7 @@
 
 namespace {
 
-// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
-constexpr RK_S32 kFrameWaitMs = 5000;
+constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
 

@@ -5,6 +5,7 @@
 #include "mpi_testing.h"
 #include "screenout.h"
 #include "snapshot.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ extern "C" void *__wrap_calloc(size_t count, size_t size)
 
 namespace {
 
-// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
-constexpr RK_S32 kFrameWaitMs = 5000;
+constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
 class DisplayPath : public ::testing::Test {
 protected:

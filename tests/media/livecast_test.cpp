@@ -165,8 +165,7 @@ TEST_F(Livecast, InitServesLive0OnPort554UntilDeinit)
     {
         FrameFeeder feeder(clip(), livecast_send_live0);
         ProbedStream stream;
-        std::string why;
-        ASSERT_TRUE(probe_stream(kLiveUrl, "tcp", &stream, &why)) << why;
+        ASSERT_TRUE(probe_stream(kLiveUrl, "tcp", &stream));
         EXPECT_EQ(stream.codec, "h264");
         EXPECT_EQ(stream.width, clip().width);
         EXPECT_EQ(stream.height, clip().height);
@@ -285,15 +284,15 @@ TEST_F(Livecast, ClientKilledMidStreamLeavesTheStreamRunning)
     livecast_init();
     FrameFeeder feeder(clip(), livecast_send_live0);
     std::unique_ptr<ChildProcess> victim = start_decoder(kLiveUrl, "tcp", 100000);
-    ASSERT_TRUE(wait_until([&] { return decoded_frames(victim->out()) > 5; })) << victim->err();
+    ASSERT_TRUE(test_wait::until([&] { return decoded_frames(victim->output()) > 5; },
+                                 [&] { return victim->errors(); }));
     victim->signal(SIGKILL);
     int status = 0;
-    ASSERT_TRUE(victim->wait(kPlayerDeadline, &status));
+    ASSERT_TRUE(victim->wait_exit(&status));
     uint64_t sent_at_kill = feeder.sent();
     std::unique_ptr<ChildProcess> next = start_decoder(kLiveUrl, "udp", 30);
-    ASSERT_TRUE(next->wait(kPlayerDeadline, &status));
-    EXPECT_EQ(status, 0) << next->err();
-    EXPECT_EQ(decoded_frames(next->out()), 30);
+    EXPECT_TRUE(ended_cleanly(next.get()));
+    EXPECT_EQ(decoded_frames(next->output()), 30);
     EXPECT_GT(feeder.sent(), sent_at_kill) << "the stream stopped";
     feeder.stop();
 }

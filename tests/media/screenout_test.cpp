@@ -2,6 +2,7 @@
 #include "media_test_util.h"
 #include "mpi_testing.h"
 #include "screenout.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST_F(VideoOutputWrapper, StartMakesTheGraphicsFrameBufferOfTheLayerSize)
     copy.stVFrame.u32Width = 1;
     EXPECT_EQ(vo_->frame.stVFrame.u32Width, 720u);
     // The buffer is what the output shows.
-    EXPECT_EQ(RK_MPI_VO_SendFrame(0, 0, &vo_->frame, 1000), RK_SUCCESS);
+    EXPECT_EQ(RK_MPI_VO_SendFrame(0, 0, &vo_->frame, test_wait::kDeadlineMs), RK_SUCCESS);
 }
 
 TEST_F(VideoOutputWrapper, StartWithoutABufferLeavesTheContextAsItWas)

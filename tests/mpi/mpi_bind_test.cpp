@@ -4,6 +4,7 @@
 #include "bind.h"
 #include "fault_inject.h"
 #include "mpi_test_util.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,13 @@ size_t received(RK_S32 chn)
     return g_received[chn].size();
 }
 
-bool wait_received(RK_S32 chn, size_t count)
+::testing::AssertionResult wait_received(RK_S32 chn, size_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (received(chn) >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return test_wait::until([&] { return received(chn) >= count; },
+                            [&] {
+                                return std::to_string(received(chn)) + " frames received on " +
+                                       std::to_string(chn) + ", not " + std::to_string(count);
+                            });
 }
 
 MPP_CHN_S vi_chn()
@@ -156,7 +155,7 @@ TEST_F(Bind, NoFrameArrivesOnceUnbindHasReturned)
     EXPECT_EQ(received(0), at_unbind);
     // The user still gets the camera's frames.
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(kVipipe, kViChn, &frame, 5000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(kVipipe, kViChn, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(kVipipe, kViChn, &frame), RK_SUCCESS);
 }
 

@@ -2,6 +2,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@
 
 namespace {
 
-// Generous: under ThreadSanitizer on a busy machine a first frame can take seconds.
-constexpr RK_S32 kFrameWaitMs = 5000;
+constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
 constexpr RK_S32 kNotConfig = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_CONFIG);
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
@@ -279,11 +279,12 @@ TEST_F(CameraInput, FullQueueDropsTheOldestFrame)
 {
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(64, 32, 3)), RK_SUCCESS);
     VI_CHN_STATUS_S status{};
-    for (int i = 0; i < 500 && status.u32OutputLostFrame < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(RK_MPI_VI_QueryChnStatus(0, 1, &status), RK_SUCCESS);
-    }
-    ASSERT_GE(status.u32OutputLostFrame, 2u);
+    ASSERT_TRUE(test_wait::until(
+        [&] {
+            return RK_MPI_VI_QueryChnStatus(0, 1, &status) == RK_SUCCESS &&
+                   status.u32OutputLostFrame >= 2;
+        },
+        [&] { return std::to_string(status.u32OutputLostFrame) + " frames lost"; }));
     RK_MPI_VI_SetChnFreeze(0, 1, RK_TRUE);
     // A frame being filled when the freeze came still lands; let it.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -356,8 +357,9 @@ TEST_F(CameraInput, SaveFileWritesWholeFrames)
     ASSERT_EQ(RK_MPI_VI_ChnSaveFile(0, 1, &info), RK_SUCCESS);
     const std::string path = test_dir() + "/capture.nv12"; // "/" inside the sandbox root
     struct stat st{};
-    for (int i = 0; i < 300 && (stat(path.c_str(), &st) != 0 || st.st_size < 3 * frame_bytes); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_wait::until(
+        [&] { return stat(path.c_str(), &st) == 0 && st.st_size >= 3 * frame_bytes; },
+        [&] { return path + " holds " + std::to_string(st.st_size) + " bytes"; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // room for a wrong fourth frame
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 3 * frame_bytes);

@@ -2,6 +2,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,7 +95,7 @@ RK_U32 u32_at(const std::vector<RK_U8> &bytes, size_t at)
 }
 
 class VideoOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         test_dir();
@@ -129,7 +131,8 @@ TEST_F(VideoOutput, DeviceLayerAndChannelFollowTheStateRules)
     const Step steps[] = {
         {"attributes before set", [&] { return RK_MPI_VO_GetPubAttr(0, &pub); }, kNotConfig},
         {"enable before attributes", [] { return RK_MPI_VO_Enable(0); }, kNotConfig},
-        {"a connector the panel lacks", [&] { return RK_MPI_VO_SetPubAttr(0, &hdmi); }, kNotSupport},
+        {"a connector the panel lacks", [&] { return RK_MPI_VO_SetPubAttr(0, &hdmi); },
+         kNotSupport},
         {"a fixed timing", [&] { return RK_MPI_VO_SetPubAttr(0, &fixed); }, kNotSupport},
         {"unknown device", [&] { return RK_MPI_VO_SetPubAttr(1, &pub); },
          RK_ERR_MAKE(RK_ID_VO, RK_ERR_INVALID_DEVID)},
@@ -141,7 +144,8 @@ TEST_F(VideoOutput, DeviceLayerAndChannelFollowTheStateRules)
         {"16 display buffers", [] { return RK_MPI_VO_SetLayerDispBufLen(0, 16); }, kIllegal},
         {"15 display buffers", [] { return RK_MPI_VO_SetLayerDispBufLen(0, 15); }, RK_SUCCESS},
         {"1 display buffer", [] { return RK_MPI_VO_SetLayerDispBufLen(0, 1); }, RK_SUCCESS},
-        {"layer attributes before bind", [&] { return RK_MPI_VO_SetLayerAttr(0, &layer); }, kNotPerm},
+        {"layer attributes before bind", [&] { return RK_MPI_VO_SetLayerAttr(0, &layer); },
+         kNotPerm},
         {"layer enable before bind", [] { return RK_MPI_VO_EnableLayer(0); }, kNotPerm},
         {"bind", [] { return RK_MPI_VO_BindLayer(0, 0, VO_LAYER_MODE_GRAPHIC); }, RK_SUCCESS},
         {"second bind", [] { return RK_MPI_VO_BindLayer(0, 0, VO_LAYER_MODE_GRAPHIC); }, kExist},
@@ -170,7 +174,8 @@ TEST_F(VideoOutput, DeviceLayerAndChannelFollowTheStateRules)
         {"device disable with a bound layer", [] { return RK_MPI_VO_Disable(0); }, kBusy},
         {"channel disable", [] { return RK_MPI_VO_DisableChn(0, 0); }, RK_SUCCESS},
         {"layer disable", [] { return RK_MPI_VO_DisableLayer(0); }, RK_SUCCESS},
-        {"channel disable on a disabled layer", [] { return RK_MPI_VO_DisableChn(0, 0); }, kNotPerm},
+        {"channel disable on a disabled layer", [] { return RK_MPI_VO_DisableChn(0, 0); },
+         kNotPerm},
         {"buffers while disabled", [] { return RK_MPI_VO_SetLayerDispBufLen(0, 2); }, RK_SUCCESS},
         {"unbind", [] { return RK_MPI_VO_UnBindLayer(0, 0); }, RK_SUCCESS},
         {"device disable", [] { return RK_MPI_VO_Disable(0); }, RK_SUCCESS},
@@ -188,13 +193,27 @@ TEST_F(VideoOutput, DeviceLayerAndChannelFollowTheStateRules)
 
 TEST_F(VideoOutput, EnabledDeviceReportsThePanelMode)
 {
+    const std::string malformed = " is not <width>x<height>; using 720x1280\n";
+    const std::string too_large = " refused: wider or taller than 2047 pixels, the largest "
+                                  "image the UI library draws; using 720x1280\n";
     struct Case {
         const char *env; // null: unset
         RK_U16 width, height;
+        std::string message; // on standard error
     };
     const Case cases[] = {
-        {nullptr, 720, 1280}, {"1024x600", 1024, 600}, {"0x0", 0, 0},
-        {"wide", 720, 1280},  {"800x480x", 720, 1280},
+        {nullptr, 720, 1280, ""},
+        {"1024x600", 1024, 600, ""},
+        {"0x0", 0, 0, ""},
+        {"2047x2047", 2047, 2047, ""},
+        {"wide", 720, 1280, "PANEL_MODE \"wide\"" + malformed},
+        {"800x480x", 720, 1280, "PANEL_MODE \"800x480x\"" + malformed},
+        {"-5x3", 720, 1280, "PANEL_MODE \"-5x3\"" + malformed},
+        {"", 720, 1280, "PANEL_MODE \"\"" + malformed},
+        {"2048x600", 720, 1280, "PANEL_MODE \"2048x600\"" + too_large},
+        {"600x2048", 720, 1280, "PANEL_MODE \"600x2048\"" + too_large},
+        {"4096x4096", 720, 1280, "PANEL_MODE \"4096x4096\"" + too_large},
+        {"99999999999x1", 720, 1280, "PANEL_MODE \"99999999999x1\"" + too_large},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.env == nullptr ? "unset" : c.env);
@@ -202,7 +221,10 @@ TEST_F(VideoOutput, EnabledDeviceReportsThePanelMode)
             setenv("PANEL_MODE", c.env, 1);
         VO_PUB_ATTR_S pub = pub_attr(VO_INTF_DEFAULT, VO_OUTPUT_DEFAULT);
         ASSERT_EQ(RK_MPI_VO_SetPubAttr(0, &pub), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_VO_Enable(0), RK_SUCCESS);
+        ::testing::internal::CaptureStderr();
+        RK_S32 enabled = RK_MPI_VO_Enable(0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        ASSERT_EQ(enabled, RK_SUCCESS);
         VO_PUB_ATTR_S got{};
         ASSERT_EQ(RK_MPI_VO_GetPubAttr(0, &got), RK_SUCCESS);
         EXPECT_EQ(got.stSyncInfo.u16Hact, c.width);
@@ -283,9 +305,10 @@ TEST_F(VideoOutput, ShownFramesLandInTheDisplayFile)
     for (RK_U8 seed : {3, 9}) {
         SCOPED_TRACE(static_cast<int>(seed));
         VIDEO_FRAME_INFO_S frame = make_frame(64, 32, seed);
-        ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
         file = read_file(path);
-        const auto *sent = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
+        const auto *sent =
+            static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
         EXPECT_EQ(std::vector<RK_U8>(file.begin() + 64, file.end()),
                   std::vector<RK_U8>(sent, sent + 64 * 32 * 4));
         EXPECT_EQ(u32_at(file, 24), seed == 3 ? 1u : 2u);
@@ -301,7 +324,7 @@ TEST_F(VideoOutput, ChannelRectanglePlacesTheFrame)
     VO_CHN_ATTR_S inner = chn_attr(16, 8, 32, 16);
     ASSERT_EQ(RK_MPI_VO_SetChnAttr(0, 0, &inner), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame = make_frame(32, 16, 1);
-    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     const std::vector<RK_U8> file = read_file(path);
     const auto *sent = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(frame.stVFrame.pMbBlk));
     for (RK_U32 y : {0u, 7u, 8u, 15u, 23u, 24u}) {
@@ -344,7 +367,7 @@ TEST(VideoOutputShutdown, ExitTakesTheOutputDownAndFreesEverything)
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(bring_up(32, 32));
     VIDEO_FRAME_INFO_S frame = make_frame(32, 32, 5);
-    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, 1000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VO_SendFrame(0, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     unsetenv("PANEL_DISPLAY_FILE");
     EXPECT_EQ(mpi_test_block_count(), 0u);

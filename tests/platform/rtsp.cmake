@@ -4,14 +4,18 @@
 pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
 add_library(rtsp_test_support STATIC
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/h264_clip.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/rtsp/child_process.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/frame_feeder.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/live_players.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp/live_stream_rig.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_wire_client.cpp)
-target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/rtsp)
-target_link_libraries(rtsp_test_support PUBLIC rtsp_demo PRIVATE PkgConfig::X264
+            ${CMAKE_CURRENT_LIST_DIR}/rtsp/rtsp_wire_client.cpp
+            ${PROJECT_SOURCE_DIR}/tests/tools/child_process.cpp)
+target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/rtsp
+                           ${PROJECT_SOURCE_DIR}/tests/tools)
+target_link_libraries(rtsp_test_support PUBLIC rtsp_demo test_wait PRIVATE PkgConfig::X264
                       Threads::Threads)
+# Every program that links these helpers runs GStreamer: it gets the sanitizer settings
+# that GStreamer needs.
+target_sources(rtsp_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/rtsp/gstreamer_sanitizers.cpp)
 panel_warnings(rtsp_test_support)
 # GLib hands out small blocks from slabs of its own unless told otherwise, and
 # LeakSanitizer cannot see a leak inside a slab: tests that run GStreamer take plain

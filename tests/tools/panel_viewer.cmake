@@ -5,8 +5,7 @@ panel_add_test(NAME tools_panel_viewer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pa
 if(TARGET panel-viewer)
     panel_add_test(NAME tools_panel_viewer_window_test
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/panel_viewer_window_test.cpp
-                           ${PROJECT_SOURCE_DIR}/tools/panel-viewer/gpio_panel.cpp
-                   LIBS tp tp_test_support lvgl PkgConfig::SDL2)
-    target_include_directories(tools_panel_viewer_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/panel-viewer)
+                           ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+                   LIBS panel_viewer_sdl tp tp_test_support lvgl test_wait)
     add_dependencies(tools_panel_viewer_window_test panel-viewer)
 endif()

@@ -3,7 +3,7 @@ add_library(compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.
 target_include_directories(compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/app)
 target_link_libraries(compositor_test_rig PUBLIC compositor linkage rockit rga_test_pictures lvgl
-                      GTest::gtest)
+                      test_wait GTest::gtest)
 panel_warnings(compositor_test_rig)
 
 panel_add_test(NAME ui_compositor_table_test
@@ -12,7 +12,7 @@ panel_add_test(NAME ui_compositor_table_test
 foreach(part pass fault port)
     panel_add_test(NAME ui_compositor_${part}_test
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_${part}_test.cpp
-                   LIBS compositor_test_rig LABELS threaded)
+                   LIBS compositor_test_rig LABELS threaded TIMEOUT 600)
     target_include_directories(ui_compositor_${part}_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endforeach()
 

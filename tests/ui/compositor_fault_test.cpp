@@ -2,6 +2,7 @@
 
 #include "fault_inject.h"
 #include "rga_testing.h"
+#include "test_wait.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,8 +10,7 @@
 #include <set>
 #include <string>
 
-namespace
-{
+namespace {
 
 enum class Windows { None, FullScreen, Smaller };
 
@@ -81,7 +81,7 @@ const FaultCase kFaultCases[] = {
     {"FullStatus", Windows::FullScreen, "RK_MPI_VI_QueryChnStatus", kCode, 0,
      "RK_MPI_VI_QueryChnStatus fail a00f8010", false, 0},
     {"FullBufferSize", Windows::FullScreen, "RK_MPI_CAL_COMM_GetPicBufferSize", kCode, 0,
-     "disp_thread(#)*get picture buffer size failed. err 0xa00f8010", true, 0},
+     "disp_thread(#)*get picture buffer size failed. err 0xa00f8010", false, 0},
     {"FullAlloc", Windows::FullScreen, "RK_MPI_SYS_MmzAlloc", kCode, 0,
      "-1609596912, RK_MPI_SYS_MmzAlloc failed! disp_thread", false, 0},
     {"FullRotate", Windows::FullScreen, "imrotate_t", kImFailed, 0,
@@ -108,8 +108,7 @@ const FaultCase kFaultCases[] = {
      "RK_MPI_VO_SendFrame timeout a00f8010", false, 0},
 };
 
-class CompositorFaults : public CompositorRig
-{
+class CompositorFaults : public CompositorRig {
   protected:
     // A small panel: these tests look at messages, not pictures.
     CompositorFaults() : CompositorRig(1, "240x320") {}
@@ -129,14 +128,26 @@ class CompositorFaults : public CompositorRig
     std::string run_with_fault(const FaultCase &c)
     {
         set_up_windows(c.windows);
+        // A first pass without a camera frame would take the calls in another order.
+        if (c.windows != Windows::None) {
+            EXPECT_TRUE(wait_camera_frame(1));
+        }
         int threads_before = thread_count();
         testing::internal::CaptureStdout();
         fault_inject(c.op, c.code, c.skip);
         start();
-        EXPECT_TRUE(wait_until([] { return fault_pending() == 0; })) << "the fault never fired";
+        EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
+                               [] {
+                                   return "the fault never fired: " +
+                                          std::to_string(fault_pending()) + " pending";
+                               }));
         if (c.ends_thread)
-            EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; }))
-                << "the compositor thread still runs";
+            EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; },
+                                   [&] {
+                                       return "the compositor thread still runs: " +
+                                              std::to_string(thread_count()) + " threads, " +
+                                              std::to_string(threads_before) + " before";
+                                   }));
         else
             EXPECT_TRUE(wait_more_frames(3)) << "the compositor stopped sending";
         stop();
@@ -145,9 +156,7 @@ class CompositorFaults : public CompositorRig
     }
 };
 
-class CompositorFault : public CompositorFaults, public ::testing::WithParamInterface<FaultCase>
-{
-};
+class CompositorFault : public CompositorFaults, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CompositorFault, PrintsItsMessageAndGoesOn)
 {
@@ -168,13 +177,70 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, CompositorFault, ::testing::ValuesIn(kFaultC
 TEST_F(CompositorFaults, BufferSizeFailureGivesTheCameraFrameBack)
 {
     run_with_fault({"FullBufferSize", Windows::FullScreen, "RK_MPI_CAL_COMM_GetPicBufferSize",
-                    kCode, 0, nullptr, true, 0});
+                    kCode, 0, nullptr, false, 0});
     // With the compositor's frame back, the caller can hold both of the channel's buffers.
+    VIDEO_FRAME_INFO_S a, b;
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, test_wait::kDeadlineMs), RK_SUCCESS);
+    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, test_wait::kDeadlineMs), RK_SUCCESS);
+    RK_MPI_VI_ReleaseChnFrame(1, 1, &a);
+    RK_MPI_VI_ReleaseChnFrame(1, 1, &b);
+}
+
+// Both of the channel's buffers stay with the compositor's frames whose release
+// failed, unless it gives them back later.
+TEST_F(CompositorFaults, FramesWhoseReleaseFailedAreReleasedAgain)
+{
+    set_windows({full_screen_window(1)});
+    testing::internal::CaptureStdout();
+    fault_inject("RK_MPI_VI_ReleaseChnFrame", kCode);
+    fault_inject("RK_MPI_VI_ReleaseChnFrame", kCode);
+    start();
+    EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
+                           [] { return std::string("the faults never fired"); }));
+    EXPECT_TRUE(wait_more_frames(10)) << "the preview stopped";
+    stop();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(printed_has(printed, "RK_MPI_VI_ReleaseChnFrame fail a00f8010")) << printed;
     VIDEO_FRAME_INFO_S a, b;
     ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, 2000), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, 2000), RK_SUCCESS);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &a);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &b);
+}
+
+int count_lines(const std::string &printed, const char *pattern)
+{
+    int n = 0;
+    size_t start = 0;
+    while (start < printed.size()) {
+        size_t end = printed.find('\n', start);
+        if (end == std::string::npos)
+            end = printed.size();
+        n += printed_has(printed.substr(start, end - start), pattern);
+        start = end + 1;
+    }
+    return n;
+}
+
+TEST_F(CompositorFaults, ARunOfBufferSizeFailuresIsLoggedOnceAndThePreviewGoesOn)
+{
+    const char *const kSizeFailed = "get picture buffer size failed. err 0xa00f8010";
+    set_windows({full_screen_window(1)});
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i)
+        fault_inject("RK_MPI_CAL_COMM_GetPicBufferSize", kCode);
+    start();
+    EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
+                           [] { return std::string("the faults never fired"); }));
+    EXPECT_TRUE(wait_more_frames(3)) << "the preview stopped after the first run of failures";
+    // Armed while the thread runs: one failure, which no pass can split into two runs.
+    fault_inject("RK_MPI_CAL_COMM_GetPicBufferSize", kCode);
+    EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
+                           [] { return std::string("the fault never fired"); }));
+    EXPECT_TRUE(wait_more_frames(3)) << "the preview stopped after the second failure";
+    stop();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_lines(printed, kSizeFailed), 2) << printed;
 }
 
 TEST_F(CompositorFaults, EveryRgaCallSiteReportsALineOfItsOwn)

@@ -4,6 +4,7 @@
 #include "mpi_testing.h"
 #include "panel_values.h"
 #include "rga_testing.h"
+#include "test_wait.h"
 
 #include <chrono>
 #include <future>
@@ -215,7 +216,7 @@ TEST_F(CompositorPass, CameraThatStopsDeliveringLeavesThePanelAloneAndTheTableFr
     set_windows({full_screen_window(1)});
     ASSERT_TRUE(wait_more_frames(2));
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_TRUE), RK_SUCCESS);
-    ASSERT_TRUE(wait_until_still(1100));
+    ASSERT_TRUE(wait_camera_idle(1));
     uint64_t before = frames_shown();
     // The compositor waits for frames with the table lock held, but lets go between
     // waits: the main thread's table calls get through.
@@ -224,7 +225,8 @@ TEST_F(CompositorPass, CameraThatStopsDeliveringLeavesThePanelAloneAndTheTableFr
             video_win_t win = full_screen_window(1);
             return lv_set_video_win(0, &win);
         });
-        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(test_wait::kDeadline), std::future_status::ready)
+            << "a table call still waits for the compositor";
         EXPECT_EQ(result.get(), 0);
     }
     EXPECT_EQ(frames_shown(), before);
@@ -239,6 +241,7 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     set_windows({full_screen_window(1)});
     ASSERT_TRUE(wait_more_frames(2));
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_TRUE), RK_SUCCESS);
+    ASSERT_TRUE(wait_camera_idle(1));
     ASSERT_TRUE(wait_until_still(200)); // now inside a frame wait
     stop();
     EXPECT_EQ(thread_count(), threads_before);
@@ -248,8 +251,8 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     // The frame of the last pass came back: the caller can hold both buffers again.
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_FALSE), RK_SUCCESS);
     VIDEO_FRAME_INFO_S a, b;
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, 2000), RK_SUCCESS);
-    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, 2000), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, test_wait::kDeadlineMs), RK_SUCCESS);
+    EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &b, test_wait::kDeadlineMs), RK_SUCCESS);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &a);
     RK_MPI_VI_ReleaseChnFrame(1, 1, &b);
 }

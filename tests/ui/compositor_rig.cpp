@@ -7,6 +7,7 @@
 #include "panel_values.h"
 #include "rga_testing.h"
 #include "screenout.h"
+#include "test_wait.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -100,15 +101,10 @@ std::set<int> memfd_descriptors()
     return fds;
 }
 
-bool wait_until(const std::function<bool()> &done, int timeout_ms)
+::testing::AssertionResult wait_until(const std::function<bool()> &done,
+                                      const std::function<std::string()> &seen)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test_wait::until(done, seen, test_wait::kDeadline, std::chrono::milliseconds(2));
 }
 
 int thread_count()
@@ -198,33 +194,53 @@ uint64_t CompositorRig::frames_shown() const
     return mpi_test_vo_frames_shown();
 }
 
-bool CompositorRig::wait_frames_shown(uint64_t count, int timeout_ms) const
+::testing::AssertionResult CompositorRig::wait_frames_shown(uint64_t count) const
 {
-    return wait_until([&] { return frames_shown() >= count; }, timeout_ms);
+    const uint64_t at_start = frames_shown();
+    return wait_until([&] { return frames_shown() >= count; },
+                      [&] {
+                          return std::to_string(frames_shown()) + " frames shown (" +
+                                 std::to_string(at_start) + " when the wait began), not " +
+                                 std::to_string(count);
+                      });
 }
 
-bool CompositorRig::wait_more_frames(uint64_t more, int timeout_ms) const
+::testing::AssertionResult CompositorRig::wait_more_frames(uint64_t more) const
 {
-    return wait_frames_shown(frames_shown() + more, timeout_ms);
+    return wait_frames_shown(frames_shown() + more);
 }
 
-bool CompositorRig::wait_until_still(int quiet_ms, int limit_ms) const
+::testing::AssertionResult CompositorRig::wait_until_still(int quiet_ms) const
 {
     using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
     uint64_t last = frames_shown();
     auto since = Clock::now();
-    while (Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        uint64_t now = frames_shown();
-        if (now != last) {
-            last = now;
-            since = Clock::now();
-        } else if (Clock::now() - since >= std::chrono::milliseconds(quiet_ms)) {
-            return true;
-        }
-    }
-    return false;
+    return test_wait::until(
+        [&] {
+            uint64_t now = frames_shown();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since >= std::chrono::milliseconds(quiet_ms);
+        },
+        [&] { return "frames kept coming: " + std::to_string(frames_shown()) + " shown"; },
+        test_wait::kDeadline, std::chrono::milliseconds(10));
+}
+
+::testing::AssertionResult CompositorRig::wait_camera_idle(int sensor) const
+{
+    return wait_until([&] { return mpi_test_vi_frames_out(sensor, 1) == 0; },
+                      [&] {
+                          return std::to_string(mpi_test_vi_frames_out(sensor, 1)) +
+                                 " frames still queued or held";
+                      });
+}
+
+::testing::AssertionResult CompositorRig::wait_camera_frame(int sensor) const
+{
+    return wait_until([&] { return mpi_test_vi_frames_out(sensor, 1) > 0; },
+                      [] { return std::string("no frame captured"); });
 }
 
 Bgra CompositorRig::output_at(int x, int y) const

@@ -18,8 +18,7 @@
 Bgra bgra_of(lv_color_t colour);
 
 // The camera picture (sensor pattern, 1920x1080) as the output shows it.
-namespace camera_view
-{
+namespace camera_view {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -40,8 +39,10 @@ void output_of(int code, int out_w, int out_h, int sx, int sy, int *ox, int *oy)
 
 } // namespace camera_view
 
-// Polls `done` until it holds; false after `timeout_ms`.
-bool wait_until(const std::function<bool()> &done, int timeout_ms = 5000);
+// Polls `done` until it holds; past the deadline of a loaded sanitizer build, fails
+// with what `seen` says.
+::testing::AssertionResult wait_until(const std::function<bool()> &done,
+                                      const std::function<std::string()> &seen);
 
 // Threads of this process now.
 int thread_count();
@@ -49,8 +50,7 @@ int thread_count();
 // DMA-buf descriptors of this process that are memfd buffer blocks.
 std::set<int> memfd_descriptors();
 
-class CompositorRig : public ::testing::Test
-{
+class CompositorRig : public ::testing::Test {
   protected:
     // `cameras`: how many sensors get their input channel 1 (sensor 1 first, then 0).
     explicit CompositorRig(int cameras = 2, const char *panel_mode = nullptr);
@@ -71,12 +71,18 @@ class CompositorRig : public ::testing::Test
 
     // Frames shown by the panel so far; waits until `count` have been shown.
     uint64_t frames_shown() const;
-    bool wait_frames_shown(uint64_t count, int timeout_ms = 5000) const;
+    ::testing::AssertionResult wait_frames_shown(uint64_t count) const;
     // Waits for `more` frames beyond those shown now.
-    bool wait_more_frames(uint64_t more, int timeout_ms = 5000) const;
+    ::testing::AssertionResult wait_more_frames(uint64_t more) const;
 
-    // Waits until no frame has been shown for `quiet` (at most `limit_ms`).
-    bool wait_until_still(int quiet_ms, int limit_ms = 10000) const;
+    // Waits until no frame has been shown for `quiet_ms`.
+    ::testing::AssertionResult wait_until_still(int quiet_ms) const;
+    // Waits until no frame of `sensor`'s channel waits in its queue or in the
+    // compositor's hands: with the camera frozen, nothing more can be shown.
+    ::testing::AssertionResult wait_camera_idle(int sensor) const;
+    // Waits until a frame of `sensor`'s channel is queued, so that the compositor's
+    // first pass finds one at once, however slow the capture runs.
+    ::testing::AssertionResult wait_camera_frame(int sensor) const;
 
     // A pixel of the output buffer; read after stop().
     Bgra output_at(int x, int y) const;

@@ -8,6 +8,7 @@
 #include "lvgl.h"
 #include "rockit.h"
 #include "sandbox_root.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,9 @@ TEST_F(UiLoop, DisplayPortFailurePrintsOneLineAndStartsNothingElse)
     fault_inject("RK_MPI_VO_CreateGraphicsFrameBuffer", 0);
     queue_touch();
     testing::internal::CaptureStdout();
-    ui_start(1, &g_run);
+    int status = ui_start(1, &g_run);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -1); // the display port's own result
     EXPECT_EQ(count(out, "compositor_init error\n"), 1) << out;
     EXPECT_EQ(lv_indev_get_next(nullptr), nullptr); // no input port
     EXPECT_EQ(lv_get_video_win_num(), 0);           // no preview
@@ -115,8 +117,9 @@ TEST_F(UiLoop, ClearedRunFlagBuildsAndRemovesThePreviewWithoutALoopPass)
     queue_touch();
     g_run = 0;
     testing::internal::CaptureStdout();
-    ui_start(1, &g_run);
+    int status = ui_start(1, &g_run);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(count(out, "compositor_init error"), 0) << out;
     EXPECT_NE(lv_indev_get_next(nullptr), nullptr); // the input port came up
     EXPECT_EQ(lv_get_video_win_num(), 0);
@@ -132,14 +135,15 @@ TEST_F(UiLoop, RunsUntilASignalClearsTheFlagThenRemovesThePreview)
     // Once a loop pass has read the touch input, a signal clears the flag; its
     // handler runs on the UI thread, as SIGINT's does in the program.
     std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + test_wait::kDeadline;
         while (!(drained = !touch_still_queued()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pthread_kill(ui_thread, SIGUSR1);
     });
-    ui_start(0, &g_run);
+    int status = ui_start(0, &g_run);
     stopper.join();
-    EXPECT_TRUE(drained); // loop passes ran and read the input
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(drained) << "no loop pass read the queued touch"; // loop passes ran
     EXPECT_EQ(lv_get_video_win_num(), 0);
     EXPECT_EQ(lv_obj_get_child(lv_scr_act(), 0), nullptr);
     EXPECT_EQ(lv_tick_get() % 5, 0u);

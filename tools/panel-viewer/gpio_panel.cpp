@@ -1,42 +1,30 @@
 #include "gpio_panel.h"
 
 #include "gpio_levels.h"
+#include "sdl_text.h"
 
 #include <string>
 
 namespace {
 
-// 3 x 5 pixel digits, one row of three bits per entry, top row first.
-constexpr unsigned char kDigitRows[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-constexpr int kDot = 4; // screen pixels per font pixel
+constexpr int kLampSide = 24;
+constexpr int kRowPitch = 56;
+constexpr int kLabelX = 48; // left edge of the labels, from the column's
 
-void draw_digit(SDL_Renderer *r, int digit, int x, int y)
+const SDL_Color kNameColour{230, 230, 230, 255};
+const SDL_Color kNumberColour{150, 150, 150, 255};
+
+void draw_texture(SDL_Renderer *r, SDL_Texture *t, int x, int y)
 {
-    for (int row = 0; row < 5; row++) {
-        for (int col = 0; col < 3; col++) {
-            if (kDigitRows[digit][row] & (4 >> col)) {
-                SDL_Rect dot{x + col * kDot, y + row * kDot, kDot, kDot};
-                SDL_RenderFillRect(r, &dot);
-            }
-        }
-    }
+    int w = 0, h = 0;
+    if (t == nullptr || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0)
+        return;
+    SDL_Rect at{x, y, w, h};
+    SDL_RenderCopy(r, t, nullptr, &at);
 }
 
-void draw_number(SDL_Renderer *r, int number, int x, int y)
+void draw_lamp(SDL_Renderer *r, int level, const SDL_Rect &lamp)
 {
-    for (char c : std::to_string(number)) {
-        draw_digit(r, c - '0', x, y);
-        x += 4 * kDot;
-    }
-}
-
-void draw_lamp(SDL_Renderer *r, int line, int level, const SDL_Rect &lamp)
-{
-    SDL_SetRenderDrawColor(r, 220, 220, 220, 255);
-    draw_number(r, line, lamp.x - 52, lamp.y + 4);
     if (level == 1)
         SDL_SetRenderDrawColor(r, 40, 230, 60, 255);
     else
@@ -52,13 +40,38 @@ void draw_lamp(SDL_Renderer *r, int line, int level, const SDL_Rect &lamp)
 
 SDL_Rect gpio_panel_lamp_rect(const SDL_Rect &area, size_t index)
 {
-    return SDL_Rect{area.x + 66, area.y + 20 + static_cast<int>(index) * 48, 28, 28};
+    return SDL_Rect{area.x + 14, area.y + 24 + static_cast<int>(index) * kRowPitch, kLampSide,
+                    kLampSide};
 }
 
-void gpio_panel_draw(SDL_Renderer *renderer, const SDL_Rect &area, const std::array<int, 3> &levels)
+GpioPanel::GpioPanel(SDL_Renderer *renderer, const TextFont &name_font, const TextFont &number_font)
+    : renderer_(renderer)
 {
-    SDL_SetRenderDrawColor(renderer, 24, 24, 24, 255);
-    SDL_RenderFillRect(renderer, &area);
-    for (size_t i = 0; i < kPanelGpioLines.size(); i++)
-        draw_lamp(renderer, kPanelGpioLines[i], levels[i], gpio_panel_lamp_rect(area, i));
+    for (size_t i = 0; i < kPanelGpioLines.size(); i++) {
+        names_[i] = sdl_text_texture(renderer, name_font, kPanelGpioNames[i], kNameColour);
+        numbers_[i] = sdl_text_texture(renderer, number_font,
+                                       "GPIO " + std::to_string(kPanelGpioLines[i]), kNumberColour);
+    }
+}
+
+GpioPanel::~GpioPanel()
+{
+    for (auto *set : {&names_, &numbers_}) {
+        for (SDL_Texture *t : *set) {
+            if (t != nullptr)
+                SDL_DestroyTexture(t);
+        }
+    }
+}
+
+void GpioPanel::draw(const SDL_Rect &area, const std::array<int, 3> &levels) const
+{
+    SDL_SetRenderDrawColor(renderer_, 24, 24, 24, 255);
+    SDL_RenderFillRect(renderer_, &area);
+    for (size_t i = 0; i < kPanelGpioLines.size(); i++) {
+        SDL_Rect lamp = gpio_panel_lamp_rect(area, i);
+        draw_lamp(renderer_, levels[i], lamp);
+        draw_texture(renderer_, names_[i], area.x + kLabelX, lamp.y - 6);
+        draw_texture(renderer_, numbers_[i], area.x + kLabelX, lamp.y + 14);
+    }
 }

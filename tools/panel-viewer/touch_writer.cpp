@@ -1,5 +1,6 @@
 #include "touch_writer.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
@@ -23,8 +24,10 @@ void TouchWriter::send(const Event *events, size_t count)
 {
     if (fd_ < 0)
         fd_ = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        error_ = errno;
         return;
+    }
     std::vector<input_event> records(count);
     for (size_t i = 0; i < count; i++) {
         records[i] = input_event{};
@@ -34,7 +37,7 @@ void TouchWriter::send(const Event *events, size_t count)
     }
     // One write of whole records (well under PIPE_BUF) lands in the FIFO at once.
     ssize_t n = write(fd_, records.data(), records.size() * sizeof(input_event));
-    (void)n;
+    error_ = n < 0 ? errno : 0;
 }
 
 void TouchWriter::press(int x, int y)

@@ -23,6 +23,9 @@ class TouchWriter {
     void release();
     // Writes a waiting release once the reader has drained the FIFO; call often.
     void pump();
+    // errno of the last write that failed (the FIFO missing, or full because nobody
+    // reads it); 0 when the last one went through.
+    int error() const { return error_; }
 
   private:
     struct Event {
@@ -35,6 +38,7 @@ class TouchWriter {
 
     std::string path_;
     int fd_ = -1;
+    int error_ = 0;
     std::chrono::milliseconds release_patience_;
     bool release_waiting_ = false;
     std::chrono::steady_clock::time_point release_deadline_;

@@ -5,37 +5,61 @@
 #include "style_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace {
 
-constexpr int supersample = 8;
+// Corners are anti-aliased as LVGL 8 does it: the circle is traced at four
+// times the radius with the midpoint algorithm, a pixel's coverage is the
+// share of its 4 x 4 sub-pixels inside (so it moves in sixteenths), and one
+// octant is worked out and mirrored into the other.
+constexpr lv_coord_t sub = 4;
+
+// Sub-columns inside the circle on each sub-row, both counted from the centre.
+std::vector<lv_coord_t> circle_rows_4x(lv_coord_t r)
+{
+    const lv_coord_t big = sub * r;
+    std::vector<lv_coord_t> inside(static_cast<size_t>(big), 0);
+    auto mark = [&](lv_coord_t row, lv_coord_t extent) {
+        if (row < big)
+            inside[static_cast<size_t>(row)] = std::max(inside[static_cast<size_t>(row)], extent);
+    };
+    lv_coord_t x = big;
+    lv_coord_t y = 0;
+    lv_coord_t err = 1 - big;
+    while (y <= x) { // one octant, mirrored into the other
+        mark(y, x);
+        mark(x, y);
+        if (err <= 0) {
+            err += 2 * y + 3;
+        } else {
+            err += 2 * (y - x) + 5;
+            x--;
+        }
+        y++;
+    }
+    return inside;
+}
 
 // Coverage of the pixels of a top-left corner square of radius r: row j,
 // column i, 0..255 of the pixel inside the quarter circle centred at (r, r).
 std::vector<uint8_t> corner_table_make(lv_coord_t r)
 {
     std::vector<uint8_t> table(static_cast<size_t>(r) * static_cast<size_t>(r));
-    const int64_t r2 = static_cast<int64_t>(r) * r * supersample * supersample;
-    for (lv_coord_t j = 0; j < r; j++) {
-        for (lv_coord_t i = 0; i < r; i++) {
-            uint8_t &cell = table[static_cast<size_t>(j) * static_cast<size_t>(r) + static_cast<size_t>(i)];
-            int64_t far2 = static_cast<int64_t>(r - i) * (r - i) + static_cast<int64_t>(r - j) * (r - j);
-            int64_t near2 = static_cast<int64_t>(r - i - 1) * (r - i - 1) + static_cast<int64_t>(r - j - 1) * (r - j - 1);
-            if (far2 <= static_cast<int64_t>(r) * r || near2 >= static_cast<int64_t>(r) * r) {
-                cell = far2 <= static_cast<int64_t>(r) * r ? 255 : 0;
-                continue;
-            }
-            int inside = 0;
-            for (int sy = 0; sy < supersample; sy++) {
-                for (int sx = 0; sx < supersample; sx++) {
-                    // Sample centres, in 1/(2*supersample) pixel units doubled to stay integral.
-                    int64_t dx = (static_cast<int64_t>(r - i) * supersample - sx) * 2 - 1;
-                    int64_t dy = (static_cast<int64_t>(r - j) * supersample - sy) * 2 - 1;
-                    inside += dx * dx + dy * dy <= r2 * 4 ? 1 : 0;
-                }
-            }
-            cell = static_cast<uint8_t>(inside * 255 / (supersample * supersample));
+    auto cell = [&](lv_coord_t from_centre_x, lv_coord_t from_centre_y) -> uint8_t & {
+        return table[static_cast<size_t>(r - 1 - from_centre_y) * static_cast<size_t>(r) +
+                     static_cast<size_t>(r - 1 - from_centre_x)];
+    };
+    std::vector<lv_coord_t> inside = circle_rows_4x(r);
+    // Pixels on and below the diagonal, where each sub-row meets the circle once.
+    for (lv_coord_t pj = 0; pj < r; pj++) {
+        for (lv_coord_t pi = pj; pi < r; pi++) {
+            lv_coord_t count = 0;
+            for (lv_coord_t v = sub * pj; v < sub * (pj + 1); v++)
+                count += std::clamp<lv_coord_t>(inside[static_cast<size_t>(v)] - sub * pi, 0, sub);
+            cell(pi, pj) = static_cast<uint8_t>(count * 255 / (sub * sub));
+            cell(pj, pi) = cell(pi, pj);
         }
     }
     return table;
@@ -57,7 +81,7 @@ struct RowShape {
     lv_coord_t zone = 0;     // width of the corner run at each end (0: none)
     lv_coord_t corner_j = 0; // row inside the corner square
     const uint8_t *table = nullptr;
-    bool active = false;     // the row crosses the rectangle
+    bool active = false; // the row crosses the rectangle
 
     RowShape(const RoundRect *r, lv_coord_t y)
     {
@@ -81,7 +105,8 @@ struct RowShape {
     bool in_corner_run(lv_coord_t x) const
     {
         return active && zone > 0 &&
-               ((x >= rr->area.x1 && x < rr->area.x1 + zone) || (x > rr->area.x2 - zone && x <= rr->area.x2));
+               ((x >= rr->area.x1 && x < rr->area.x1 + zone) ||
+                (x > rr->area.x2 - zone && x <= rr->area.x2));
     }
 
     uint32_t coverage(lv_coord_t x) const
@@ -180,8 +205,8 @@ lv_coord_t radius_clamp(const lv_area_t &a, lv_coord_t r)
     return std::max<lv_coord_t>(0, std::min(r, short_side / 2));
 }
 
-void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole, lv_color_t color,
-                      lv_opa_t opa)
+void draw_round_shape(const DrawCtx &ctx, const RoundRect &outer, const RoundRect *hole,
+                      lv_color_t color, lv_opa_t opa)
 {
     if (opa <= LV_OPA_MIN)
         return;
@@ -215,23 +240,68 @@ bool round_rect_contains(const RoundRect &rr, const lv_area_t *area)
 void draw_part_rect(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part, const lv_area_t &coords)
 {
     lv_coord_t radius = radius_clamp(coords, style_get_num(obj, part, PROP_RADIUS));
+    draw_part_shadow(ctx, obj, part, coords);
+
     auto bg_opa = static_cast<lv_opa_t>(style_get_num(obj, part, PROP_BG_OPA));
     if (bg_opa > LV_OPA_MIN)
-        draw_round_shape(ctx, {coords, radius}, nullptr, style_get_color_filtered(obj, part, PROP_BG_COLOR), bg_opa);
+        draw_round_shape(ctx, {coords, radius}, nullptr,
+                         style_get_color_filtered(obj, part, PROP_BG_COLOR), bg_opa);
 
     lv_coord_t bw = style_get_num(obj, part, PROP_BORDER_WIDTH);
     auto border_opa = static_cast<lv_opa_t>(style_get_num(obj, part, PROP_BORDER_OPA));
     if (bw > 0 && border_opa > LV_OPA_MIN) {
         RoundRect hole{area_shrink(coords, bw), std::max<lv_coord_t>(0, radius - bw)};
-        draw_round_shape(ctx, {coords, radius}, &hole, style_get_color_filtered(obj, part, PROP_BORDER_COLOR),
-                         border_opa);
+        draw_round_shape(ctx, {coords, radius}, &hole,
+                         style_get_color_filtered(obj, part, PROP_BORDER_COLOR), border_opa);
     }
 
     lv_coord_t ow = style_get_num(obj, part, PROP_OUTLINE_WIDTH);
     auto outline_opa = static_cast<lv_opa_t>(style_get_num(obj, part, PROP_OUTLINE_OPA));
     if (ow > 0 && outline_opa > LV_OPA_MIN) {
-        RoundRect hole{area_grow(coords, style_get_num(obj, part, PROP_OUTLINE_PAD)), radius};
+        // LVGL 8 lays the outline one pixel nearer the body than its padding
+        // says, so that with no padding no background shows between them.
+        lv_coord_t pad = style_get_num(obj, part, PROP_OUTLINE_PAD) - 1;
+        RoundRect hole{area_grow(coords, pad), radius};
         RoundRect ring{area_grow(hole.area, ow), radius + ow};
-        draw_round_shape(ctx, ring, &hole, style_get_color_filtered(obj, part, PROP_OUTLINE_COLOR), outline_opa);
+        draw_round_shape(ctx, ring, &hole, style_get_color_filtered(obj, part, PROP_OUTLINE_COLOR),
+                         outline_opa);
     }
+}
+
+// The theme's shadows are at most 3 px wide at the panel's density, and LVGL 8
+// blurs a shadow in two passes of half its width, which leaves one that narrow
+// unblurred: the body's rounded rectangle, moved down by the offset, drawn
+// under the body at the shadow's opacity.
+void draw_part_shadow(const DrawCtx &ctx, const lv_obj_t *obj, uint32_t part,
+                      const lv_area_t &coords)
+{
+    auto opa = static_cast<lv_opa_t>(style_get_num(obj, part, PROP_SHADOW_OPA));
+    if (style_get_num(obj, part, PROP_SHADOW_WIDTH) <= 0 || opa <= LV_OPA_MIN)
+        return;
+    lv_coord_t ofs_y = style_get_num(obj, part, PROP_SHADOW_OFS_Y);
+    RoundRect shadow{{coords.x1, coords.y1 + ofs_y, coords.x2, coords.y2 + ofs_y},
+                     style_get_num(obj, part, PROP_RADIUS)};
+    lv_color_t color = style_get_color_filtered(obj, part, PROP_SHADOW_COLOR);
+    if (style_get_num(obj, part, PROP_BG_OPA) < LV_OPA_MAX) {
+        draw_round_shape(ctx, shadow, nullptr, color, opa);
+        return;
+    }
+    // An opaque body overwrites the shadow between its rounded corners: leave
+    // that out and draw the rest.
+    lv_coord_t r = radius_clamp(coords, shadow.radius);
+    lv_area_t hidden = {coords.x1 + r, coords.y1, coords.x2 - r, coords.y2};
+    lv_area_t pieces[4];
+    for (int i = 0, n = area_subtract(ctx.clip, hidden, pieces); i < n; i++) {
+        DrawCtx piece = ctx;
+        piece.clip = pieces[i];
+        draw_round_shape(piece, shadow, nullptr, color, opa);
+    }
+}
+
+lv_coord_t shadow_ext_size(const lv_obj_t *obj, uint32_t part)
+{
+    if (style_get_num(obj, part, PROP_SHADOW_WIDTH) <= 0 ||
+        style_get_num(obj, part, PROP_SHADOW_OPA) <= LV_OPA_MIN)
+        return 0;
+    return std::abs(style_get_num(obj, part, PROP_SHADOW_OFS_Y));
 }

@@ -20,10 +20,13 @@ void (*obj_draw_fn(const lv_obj_t *obj))(lv_obj_t *, const DrawCtx &)
 
 lv_coord_t obj_ext_draw_size(const lv_obj_t *obj)
 {
+    lv_coord_t ext = shadow_ext_size(obj, LV_PART_MAIN);
     lv_coord_t ow = style_get_num(obj, LV_PART_MAIN, PROP_OUTLINE_WIDTH);
-    if (ow <= 0 || style_get_num(obj, LV_PART_MAIN, PROP_OUTLINE_OPA) <= LV_OPA_MIN)
-        return 0;
-    return std::max<lv_coord_t>(0, ow + style_get_num(obj, LV_PART_MAIN, PROP_OUTLINE_PAD));
+    if (ow > 0 && style_get_num(obj, LV_PART_MAIN, PROP_OUTLINE_OPA) > LV_OPA_MIN)
+        ext = std::max(ext, ow + style_get_num(obj, LV_PART_MAIN, PROP_OUTLINE_PAD));
+    lv_coord_t grow = std::max(style_get_num(obj, LV_PART_MAIN, PROP_TRANSFORM_WIDTH),
+                               style_get_num(obj, LV_PART_MAIN, PROP_TRANSFORM_HEIGHT));
+    return std::max<lv_coord_t>(0, ext + std::max<lv_coord_t>(0, grow));
 }
 
 void draw_obj_tree(const DrawCtx &ctx, lv_obj_t *obj)
@@ -43,10 +46,18 @@ void draw_obj_tree(const DrawCtx &ctx, lv_obj_t *obj)
         draw_obj_tree(inner, child);
 }
 
-// The base object's look: background, border and outline of its main part.
+// The base object's look: shadow, background, border and outline of its main
+// part, over its area grown by the part's transform (the pressed look).
 void obj_draw_main(lv_obj_t *obj, const DrawCtx &ctx)
 {
-    draw_part_rect(ctx, obj, LV_PART_MAIN, obj->coords);
+    lv_area_t area = obj->coords;
+    lv_coord_t grow_x = style_get_num(obj, LV_PART_MAIN, PROP_TRANSFORM_WIDTH);
+    lv_coord_t grow_y = style_get_num(obj, LV_PART_MAIN, PROP_TRANSFORM_HEIGHT);
+    area.x1 -= grow_x;
+    area.x2 += grow_x;
+    area.y1 -= grow_y;
+    area.y2 += grow_y;
+    draw_part_rect(ctx, obj, LV_PART_MAIN, area);
 }
 
 bool obj_covers_main(const lv_obj_t *obj, const lv_area_t *area)

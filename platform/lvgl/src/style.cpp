@@ -26,11 +26,17 @@ constexpr PropInfo prop_info[PROP_COUNT] = {
     {0, false},                                 // PAD_TOP
     {0, false},                                 // PAD_BOTTOM
     {0, false},                                 // COLOR_FILTER_OPA
+    {static_cast<int32_t>(0xFF000000u), false}, // SHADOW_COLOR
+    {LV_OPA_COVER, false},                      // SHADOW_OPA
+    {0, false},                                 // SHADOW_WIDTH
+    {0, false},                                 // SHADOW_OFS_Y
+    {0, false},                                 // TRANSFORM_WIDTH
+    {0, false},                                 // TRANSFORM_HEIGHT
 };
 
 // Best match in one list; `weight` is the state value of the best so far.
-void style_scan(const std::vector<StyleEntry> &list, lv_state_t obj_state, uint32_t part, uint8_t prop,
-                int32_t *weight, int32_t *value)
+void style_scan(const std::vector<StyleEntry> &list, lv_state_t obj_state, uint32_t part,
+                uint8_t prop, int32_t *weight, int32_t *value)
 {
     for (const StyleEntry &e : list) {
         if (e.prop != prop || selector_part(e.selector) != part)
@@ -87,10 +93,10 @@ void style_set_local(lv_obj_t *obj, uint8_t prop, int32_t value, uint32_t select
     });
 }
 
-#define LV_STYLE_SETTER(name, type, prop, conv)                                                                     \
-    void lv_obj_set_style_##name(lv_obj_t *obj, type value, lv_style_selector_t selector)                          \
-    {                                                                                                                \
-        style_set_local(obj, prop, conv, selector);                                                                  \
+#define LV_STYLE_SETTER(name, type, prop, conv)                                                    \
+    void lv_obj_set_style_##name(lv_obj_t *obj, type value, lv_style_selector_t selector)          \
+    {                                                                                              \
+        style_set_local(obj, prop, conv, selector);                                                \
     }
 
 LV_STYLE_SETTER(bg_color, lv_color_t, PROP_BG_COLOR, static_cast<int32_t>(value.full))
@@ -110,19 +116,25 @@ LV_STYLE_SETTER(pad_right, lv_coord_t, PROP_PAD_RIGHT, value)
 LV_STYLE_SETTER(pad_top, lv_coord_t, PROP_PAD_TOP, value)
 LV_STYLE_SETTER(pad_bottom, lv_coord_t, PROP_PAD_BOTTOM, value)
 
-#define LV_STYLE_GETTER(name, type, prop, conv)                                                                     \
-    type lv_obj_get_style_##name(const lv_obj_t *obj, uint32_t part)                                                 \
-    {                                                                                                                \
-        return conv;                                                                                                 \
+#define LV_STYLE_GETTER(name, type, prop, conv)                                                    \
+    type lv_obj_get_style_##name(const lv_obj_t *obj, uint32_t part)                               \
+    {                                                                                              \
+        return conv;                                                                               \
     }
 
 LV_STYLE_GETTER(bg_color, lv_color_t, PROP_BG_COLOR, style_get_color(obj, part, PROP_BG_COLOR))
-LV_STYLE_GETTER(bg_opa, lv_opa_t, PROP_BG_OPA, static_cast<lv_opa_t>(style_get_num(obj, part, PROP_BG_OPA)))
-LV_STYLE_GETTER(border_color, lv_color_t, PROP_BORDER_COLOR, style_get_color(obj, part, PROP_BORDER_COLOR))
-LV_STYLE_GETTER(border_width, lv_coord_t, PROP_BORDER_WIDTH, style_get_num(obj, part, PROP_BORDER_WIDTH))
-LV_STYLE_GETTER(outline_color, lv_color_t, PROP_OUTLINE_COLOR, style_get_color(obj, part, PROP_OUTLINE_COLOR))
-LV_STYLE_GETTER(outline_width, lv_coord_t, PROP_OUTLINE_WIDTH, style_get_num(obj, part, PROP_OUTLINE_WIDTH))
+LV_STYLE_GETTER(bg_opa, lv_opa_t, PROP_BG_OPA,
+                static_cast<lv_opa_t>(style_get_num(obj, part, PROP_BG_OPA)))
+LV_STYLE_GETTER(border_color, lv_color_t, PROP_BORDER_COLOR,
+                style_get_color(obj, part, PROP_BORDER_COLOR))
+LV_STYLE_GETTER(border_width, lv_coord_t, PROP_BORDER_WIDTH,
+                style_get_num(obj, part, PROP_BORDER_WIDTH))
+LV_STYLE_GETTER(outline_color, lv_color_t, PROP_OUTLINE_COLOR,
+                style_get_color(obj, part, PROP_OUTLINE_COLOR))
+LV_STYLE_GETTER(outline_width, lv_coord_t, PROP_OUTLINE_WIDTH,
+                style_get_num(obj, part, PROP_OUTLINE_WIDTH))
 LV_STYLE_GETTER(radius, lv_coord_t, PROP_RADIUS, style_get_num(obj, part, PROP_RADIUS))
-LV_STYLE_GETTER(text_color, lv_color_t, PROP_TEXT_COLOR, style_get_color(obj, part, PROP_TEXT_COLOR))
+LV_STYLE_GETTER(text_color, lv_color_t, PROP_TEXT_COLOR,
+                style_get_color(obj, part, PROP_TEXT_COLOR))
 LV_STYLE_GETTER(pad_left, lv_coord_t, PROP_PAD_LEFT, style_get_num(obj, part, PROP_PAD_LEFT))
 LV_STYLE_GETTER(pad_top, lv_coord_t, PROP_PAD_TOP, style_get_num(obj, part, PROP_PAD_TOP))

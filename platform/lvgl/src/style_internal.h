@@ -22,6 +22,12 @@ enum StyleProp : uint8_t {
     PROP_PAD_TOP,
     PROP_PAD_BOTTOM,
     PROP_COLOR_FILTER_OPA, // darkens every colour of the part (the pressed look)
+    PROP_SHADOW_COLOR,
+    PROP_SHADOW_OPA,
+    PROP_SHADOW_WIDTH,
+    PROP_SHADOW_OFS_Y,
+    PROP_TRANSFORM_WIDTH,  // grows the drawn part on the left and right
+    PROP_TRANSFORM_HEIGHT, // and on the top and bottom, leaving its layout
     PROP_COUNT
 };
 

@@ -1,7 +1,7 @@
 // The default theme, light: LVGL's primary blue on white cards over a light
-// grey screen; rounded blue buttons that darken while pressed; switches with a
-// grey track, a blue indicator when checked and a white knob; a half-transparent
-// primary outline around whatever has keypad focus.
+// grey screen; rounded blue buttons with a soft grey shadow that darken and grow
+// while pressed; switches with a grey track, a blue indicator when checked and a
+// white knob; a half-transparent primary outline around whatever has keypad focus.
 #include "style_internal.h"
 
 struct _lv_theme_t {
@@ -27,6 +27,9 @@ struct ThemeMetrics {
     lv_coord_t border;
     lv_coord_t outline;
     lv_coord_t knob_inset;
+    lv_coord_t shadow_width;
+    lv_coord_t shadow_ofs_y;
+    lv_coord_t press_grow;
 };
 
 ThemeMetrics theme_metrics(const lv_disp_t *disp)
@@ -44,6 +47,9 @@ ThemeMetrics theme_metrics(const lv_disp_t *disp)
     m.border = dpx(2);
     m.outline = dpx(3);
     m.knob_inset = dpx(4);
+    m.shadow_width = dpx(3);
+    m.shadow_ofs_y = dpx(dpx(4)); // scaled twice, as the theme does: 2 px at 130 dpi
+    m.press_grow = dpx(3);
     return m;
 }
 
@@ -74,12 +80,9 @@ void theme_build(_lv_theme_t *t, const ThemeMetrics &m)
               {0, PROP_BG_OPA, LV_OPA_COVER},
               {0, PROP_TEXT_COLOR, rgb(text)}};
 
-    t->card = {{0, PROP_BG_COLOR, rgb(lv_color_white())},
-               {0, PROP_BG_OPA, LV_OPA_COVER},
-               {0, PROP_BORDER_COLOR, rgb(grey)},
-               {0, PROP_BORDER_WIDTH, m.border},
-               {0, PROP_RADIUS, m.radius_card},
-               {0, PROP_TEXT_COLOR, rgb(text)}};
+    t->card = {{0, PROP_BG_COLOR, rgb(lv_color_white())}, {0, PROP_BG_OPA, LV_OPA_COVER},
+               {0, PROP_BORDER_COLOR, rgb(grey)},         {0, PROP_BORDER_WIDTH, m.border},
+               {0, PROP_RADIUS, m.radius_card},           {0, PROP_TEXT_COLOR, rgb(text)}};
     add_pad(t->card, m.pad_def, m.pad_def);
     add_focus_outline(t->card, m, primary);
 
@@ -87,7 +90,13 @@ void theme_build(_lv_theme_t *t, const ThemeMetrics &m)
               {0, PROP_BG_OPA, LV_OPA_COVER},
               {0, PROP_RADIUS, m.radius_btn},
               {0, PROP_TEXT_COLOR, rgb(lv_color_white())},
-              {LV_STATE_PRESSED, PROP_COLOR_FILTER_OPA, pressed_darken}};
+              {0, PROP_SHADOW_COLOR, rgb(lv_palette_main(LV_PALETTE_GREY))},
+              {0, PROP_SHADOW_OPA, LV_OPA_50},
+              {0, PROP_SHADOW_WIDTH, m.shadow_width},
+              {0, PROP_SHADOW_OFS_Y, m.shadow_ofs_y},
+              {LV_STATE_PRESSED, PROP_COLOR_FILTER_OPA, pressed_darken},
+              {LV_STATE_PRESSED, PROP_TRANSFORM_WIDTH, m.press_grow},
+              {LV_STATE_PRESSED, PROP_TRANSFORM_HEIGHT, m.press_grow}};
     add_pad(t->btn, m.pad_def, m.pad_small);
     add_focus_outline(t->btn, m, primary);
 

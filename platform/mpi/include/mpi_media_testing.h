@@ -10,6 +10,10 @@ RK_U64 mpi_test_vo_frames_shown(void);
 // Capture threads running now (one per enabled camera-input channel).
 int mpi_test_vi_captures_running(void);
 
+// Frames of camera-input channel `chn` of `pipe` that wait in its queue or that its
+// user holds; 0 when the channel is not enabled.
+int mpi_test_vi_frames_out(int pipe, int chn);
+
 // The sensors' test picture at width x height: the still colour (Y, U, V) at (x, y),
 // where the moving box lies in frame number `seq` (which the frame's u32TimeRef
 // carries), and the side of the top-left marker (a black square with a white centre

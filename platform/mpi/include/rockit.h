@@ -11,3 +11,4 @@
 #include "mpi_vi.h"
 #include "mpi_vo.h"
 #include "mpi_vpss.h"
+#include "mpi_venc.h"

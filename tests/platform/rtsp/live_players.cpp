@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
-#include <thread>
+#include <sys/wait.h>
 
 namespace {
 
@@ -23,23 +23,31 @@ std::string field(const std::string &text, const std::string &key)
 
 } // namespace
 
-bool probe_stream(const std::string &url, const char *transport, ProbedStream *out,
-                  std::string *why)
+const std::string &player_output_dir()
+{
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/rtsp-players-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    return dir;
+}
+
+::testing::AssertionResult probe_stream(const std::string &url, const char *transport,
+                                        ProbedStream *out)
 {
     ChildProcess probe({"ffprobe", "-v", "error", "-rtsp_transport", transport, "-timeout",
                         kPlayerTimeoutUs, "-select_streams", "v:0", "-show_entries",
-                        "stream=codec_name,profile,width,height", "-of", "default=nw=1", url});
-    int status = -1;
-    if (!probe.wait(kPlayerDeadline, &status) || status != 0) {
-        *why = probe.command() + " -> status " + std::to_string(status) + ": " + probe.err();
-        return false;
-    }
-    std::string text = probe.out();
+                        "stream=codec_name,profile,width,height", "-of", "default=nw=1", url},
+                       {}, player_output_dir());
+    ::testing::AssertionResult ended = ended_cleanly(&probe);
+    if (!ended)
+        return ended << " (ffprobe over " << transport << ")";
+    std::string text = probe.output();
     out->codec = field(text, "codec_name");
     out->profile = field(text, "profile");
     out->width = std::atoi(field(text, "width").c_str());
     out->height = std::atoi(field(text, "height").c_str());
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *transport,
@@ -48,7 +56,22 @@ std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *
     return std::make_unique<ChildProcess>(
         std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error",
                                  "-rtsp_transport", transport, "-timeout", kPlayerTimeoutUs, "-i",
-                                 url, "-frames:v", std::to_string(frames), "-f", "framecrc", "-"});
+                                 url, "-frames:v", std::to_string(frames), "-f", "framecrc", "-"},
+        std::vector<std::string>{}, player_output_dir());
+}
+
+::testing::AssertionResult ended_cleanly(ChildProcess *player)
+{
+    int status = 0;
+    ::testing::AssertionResult ended = player->wait_exit(&status);
+    if (!ended)
+        return ended;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure()
+               << "ended with wait status " << status << ": " << player->errors();
+    if (!player->errors().empty())
+        return ::testing::AssertionFailure() << "complained: " << player->errors();
+    return ::testing::AssertionSuccess();
 }
 
 int decoded_frames(const std::string &framecrc)
@@ -59,15 +82,4 @@ int decoded_frames(const std::string &framecrc)
     while (std::getline(lines, line))
         frames += !line.empty() && line[0] != '#';
     return frames;
-}
-
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }

@@ -1,20 +1,15 @@
 #pragma once
-// Real RTSP clients for the tests: Debian's ffprobe and ffmpeg, run as child
-// processes against a live stream, and a way to wait for what a test needs.
+// Real RTSP clients for the tests: Debian's ffprobe and ffmpeg, run as child processes
+// against a live stream.
 
 #include "child_process.h"
+#include "test_wait.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
 // Where the streaming path serves its live stream.
 constexpr const char *kLiveUrl = "rtsp://127.0.0.1:554/live/0";
-
-// A generous deadline for anything that waits on the server or a client, so that a
-// sanitizer build on a loaded machine still makes it.
-constexpr std::chrono::seconds kPlayerDeadline(30);
 
 struct ProbedStream {
     std::string codec;
@@ -23,17 +18,19 @@ struct ProbedStream {
     int height = 0;
 };
 
-// ffprobe over `transport` ("udp" or "tcp"); false with ffprobe's words in *why.
-bool probe_stream(const std::string &url, const char *transport, ProbedStream *out,
-                  std::string *why);
+// ffprobe over `transport` ("udp" or "tcp"); a failure says what ffprobe said.
+::testing::AssertionResult probe_stream(const std::string &url, const char *transport,
+                                        ProbedStream *out);
 
 // ffmpeg decoding `frames` frames and printing one line per decoded frame (framecrc).
 std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *transport,
                                             int frames);
 
+// A player that ended, exited 0 and complained of nothing; else what it did.
+::testing::AssertionResult ended_cleanly(ChildProcess *player);
+
 // Decoded frames in a decoder's output.
 int decoded_frames(const std::string &framecrc);
 
-// Polls `done` every 10 ms until it holds or `timeout` passes; its last answer.
-bool wait_until(const std::function<bool()> &done,
-                std::chrono::milliseconds timeout = kPlayerDeadline);
+// The directory the players' output files go to, made once per test program.
+const std::string &player_output_dir();

@@ -72,19 +72,19 @@ bool play_first_frame(const LiveStreamRig &rig, const char *transport, FirstFram
 {
     Clock::time_point start = Clock::now();
     ChildProcess player({"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", transport, "-i",
-                         kLiveUrl, "-frames:v", "1", "-f", "null", "-"});
+                         kLiveUrl, "-frames:v", "1", "-f", "null", "-"},
+                        {}, player_output_dir());
     Clock::time_point connected{};
-    while (player.running() && seconds_since(start) < kPlayerDeadline.count()) {
+    while (player.running() && seconds_since(start) < test_wait::kDeadline.count()) {
         if (connected == Clock::time_point{} && rtsp_test_client_count(rig.server()) > 0)
             connected = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Clock::time_point ended = Clock::now();
     int status = -1;
-    player.wait(kPlayerDeadline, &status);
-    if (status != 0 || connected == Clock::time_point{}) {
-        std::fprintf(stderr, "%s: player failed (status %d): %s\n", transport, status,
-                     player.err().c_str());
+    if (!player.wait_exit(&status) || status != 0 || connected == Clock::time_point{}) {
+        std::fprintf(stderr, "%s: player failed (wait status %d): %s\n", transport, status,
+                     player.errors().c_str());
         return false;
     }
     out->from_request = std::chrono::duration<double>(ended - connected).count();
@@ -102,7 +102,7 @@ bool receive_first_frame(double *seconds)
         return false;
     InterleavedPacket packet;
     RtpHeader rtp;
-    while (client.next_packet(&packet, kPlayerDeadline)) {
+    while (client.next_packet(&packet, test_wait::kDeadline)) {
         if (packet.channel == 0 && rtp_parse(packet.data, &rtp) && rtp.marker) {
             *seconds = seconds_since(start);
             return true;
@@ -118,9 +118,9 @@ double whole_run_median(const std::vector<std::string> &argv, int runs)
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         Clock::time_point start = Clock::now();
-        ChildProcess player(argv);
+        ChildProcess player(argv, {}, player_output_dir());
         int status = -1;
-        player.wait(kPlayerDeadline, &status);
+        player.wait_exit(&status);
         times.push_back(seconds_since(start));
     }
     std::sort(times.begin(), times.end());
@@ -199,11 +199,13 @@ int measure_clients(int count, int seconds)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<std::unique_ptr<ChildProcess>> clients;
     for (int i = 0; i < count; ++i) {
-        clients.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
-            "ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", i % 2 == 0 ? "udp" : "tcp",
-            "-i", kLiveUrl, "-c", "copy", "-f", "null", "-"}));
+        clients.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport",
+                                     i % 2 == 0 ? "udp" : "tcp", "-i", kLiveUrl, "-c", "copy", "-f",
+                                     "null", "-"},
+            std::vector<std::string>{}, player_output_dir()));
     }
-    if (!wait_until([&] { return rig.stats().feeds == count; })) {
+    if (!test_wait::until([&] { return rig.stats().feeds == count; }, [] { return ""; })) {
         std::fprintf(stderr, "only %d of %d clients play\n", rig.stats().feeds, count);
         return 1;
     }

@@ -28,6 +28,11 @@ const H264Clip &clip()
     return made;
 }
 
+std::string clients_seen(rtsp_demo_handle server)
+{
+    return std::to_string(rtsp_test_client_count(server)) + " clients connected";
+}
+
 int describe_status(const std::string &url)
 {
     RtspWireClient client;
@@ -113,16 +118,21 @@ TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
     RtspWireClient client;
     ASSERT_TRUE(client.connect(kPort));
     ASSERT_EQ(client.play(kLiveUrl), "");
-    EXPECT_TRUE(wait_until([&] { return rtsp_test_client_count(server_) == 1; }));
+    EXPECT_TRUE(test_wait::until([&] { return rtsp_test_client_count(server_) == 1; },
+                                 [&] { return clients_seen(server_); }));
 
     EXPECT_EQ(rtsp_del_demo(server_), 0);
-    EXPECT_TRUE(client.wait_closed(kPlayerDeadline)) << "the server kept the client";
+    EXPECT_TRUE(client.wait_closed(test_wait::kDeadline)) << "the server kept the client";
     EXPECT_EQ(rtsp_test_client_count(server_), -1);
     EXPECT_EQ(rtsp_tx_video(session, clip().units[0].data(), int(clip().units[0].size()), 0), -1)
         << "the session outlived its server";
     client.close();
-    EXPECT_TRUE(wait_until([&] { return media_open_fd_count() == descriptors; }))
-        << media_open_fd_count() << " descriptors open, " << descriptors << " before";
+    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() == descriptors; },
+                                 [&] {
+                                     return std::to_string(media_open_fd_count()) +
+                                            " descriptors open, " + std::to_string(descriptors) +
+                                            " before";
+                                 }));
 
     server_ = create_rtsp_demo(kPort);
     EXPECT_NE(server_, nullptr) << "port 554 still taken";
@@ -214,7 +224,7 @@ TEST_F(RtspServerTest, CodecDataStandsInForParameterSetsTheStreamLacks)
     std::vector<int> seen;
     InterleavedPacket packet;
     RtpHeader rtp;
-    while (client.next_packet(&packet, kPlayerDeadline)) {
+    while (client.next_packet(&packet, test_wait::kDeadline)) {
         if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
             continue;
         for (int type : rtp_h264_nal_types(&packet.data[rtp.payload_offset],
@@ -278,16 +288,17 @@ TEST_F(RtspServerTest, DeletedSessionDisconnectsItsClientsAndLeavesThePath)
     ASSERT_EQ(bystander.play("rtsp://127.0.0.1:554/live/1"), "");
 
     EXPECT_EQ(rtsp_del_session(session), 0);
-    EXPECT_TRUE(client.wait_closed(kPlayerDeadline)) << "the session's client stayed";
+    EXPECT_TRUE(client.wait_closed(test_wait::kDeadline)) << "the session's client stayed";
     EXPECT_EQ(describe_status(kLiveUrl), 404);
     send_frames(other, 1);
     InterleavedPacket packet;
     bool got_video = false;
-    while (!got_video && bystander.next_packet(&packet, kPlayerDeadline))
+    while (!got_video && bystander.next_packet(&packet, test_wait::kDeadline))
         got_video = packet.channel == 0;
     EXPECT_TRUE(got_video) << "the other session's client lost its stream";
-    EXPECT_TRUE(wait_until([&] { return rtsp_test_client_count(server_) == 1; }))
-        << rtsp_test_client_count(server_) << " clients connected, only the other session's left";
+    EXPECT_TRUE(test_wait::until(
+        [&] { return rtsp_test_client_count(server_) == 1; },
+        [&] { return clients_seen(server_) + ", not the other session's alone"; }));
 }
 
 TEST_F(RtspServerTest, TimeOfDayIsNtpAndRelativeTimeIsMonotonic)

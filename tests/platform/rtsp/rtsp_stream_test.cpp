@@ -38,6 +38,11 @@ const H264Clip &heavy_clip()
     return made;
 }
 
+std::string feeds_seen(const LiveStreamRig &rig)
+{
+    return std::to_string(rig.stats().feeds) + " clients playing";
+}
+
 class PlayersOverEachTransport : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(PlayersOverEachTransport, SeeH264OfTheSizeFed)
@@ -45,8 +50,7 @@ TEST_P(PlayersOverEachTransport, SeeH264OfTheSizeFed)
     LiveStreamRig rig(light_clip());
     ASSERT_TRUE(rig.serving());
     ProbedStream stream;
-    std::string why;
-    ASSERT_TRUE(probe_stream(kLiveUrl, GetParam(), &stream, &why)) << why;
+    ASSERT_TRUE(probe_stream(kLiveUrl, GetParam(), &stream));
     EXPECT_EQ(stream.codec, "h264");
     EXPECT_EQ(stream.width, light_clip().width);
     EXPECT_EQ(stream.height, light_clip().height);
@@ -56,11 +60,8 @@ TEST_P(PlayersOverEachTransport, DecodeEveryFrameWithoutAnError)
 {
     LiveStreamRig rig(light_clip());
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, GetParam(), 60);
-    int status = -1;
-    ASSERT_TRUE(player->wait(kPlayerDeadline, &status)) << player->command() << " hangs";
-    EXPECT_EQ(status, 0) << player->err();
-    EXPECT_EQ(decoded_frames(player->out()), 60);
-    EXPECT_EQ(player->err(), "") << "decoding errors";
+    ASSERT_TRUE(ended_cleanly(player.get()));
+    EXPECT_EQ(decoded_frames(player->output()), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rtsp, PlayersOverEachTransport, ::testing::Values("udp", "tcp"));
@@ -79,11 +80,8 @@ TEST(RtspSend, FrameIsCopiedBeforeTheSendReturns)
         std::fill(reused.begin(), reused.end(), 0xff);
     });
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "tcp", 60);
-    int status = -1;
-    EXPECT_TRUE(player->wait(kPlayerDeadline, &status)) << player->command() << " hangs";
-    EXPECT_EQ(status, 0) << player->err();
-    EXPECT_EQ(decoded_frames(player->out()), 60);
-    EXPECT_EQ(player->err(), "") << "decoding errors";
+    EXPECT_TRUE(ended_cleanly(player.get()));
+    EXPECT_EQ(decoded_frames(player->output()), 60);
     feeder.stop();
     rtsp_del_demo(server);
 }
@@ -110,7 +108,7 @@ bool receive_frames(RtspWireClient *client, size_t count, ReceivedFrames *got)
 {
     InterleavedPacket packet;
     RtpHeader rtp;
-    while (got->timestamps.size() < count && client->next_packet(&packet, kPlayerDeadline)) {
+    while (got->timestamps.size() < count && client->next_packet(&packet, test_wait::kDeadline)) {
         if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
             continue;
         if (got->timestamps.empty()) {
@@ -134,7 +132,8 @@ TEST(RtspLateJoiner, StartsWithTheParameterSetsAndEveryFrameSinceTheKeyFrameAtOn
         return h264_clip_make(spec);
     }();
     LiveStreamRig rig(long_gop);
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames >= 40; }));
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames >= 40; },
+                                 [&] { return std::to_string(rig.stats().cached_frames); }));
     RtspWireClient client;
     ASSERT_TRUE(client.connect(kPort));
     ASSERT_EQ(client.play(kLiveUrl), "");
@@ -162,22 +161,20 @@ TEST(RtspClients, KilledClientLeavesTheOthersReceiving)
         LiveStreamRig rig(light_clip());
         std::unique_ptr<ChildProcess> victim = start_decoder(kLiveUrl, victim_transport, 100000);
         std::unique_ptr<ChildProcess> other = start_decoder(kLiveUrl, "tcp", 150);
-        ASSERT_TRUE(wait_until([&] { return rig.stats().feeds == 2; }))
-            << rig.stats().feeds << " clients playing";
-        ASSERT_TRUE(wait_until([&] { return decoded_frames(victim->out()) > 10; }));
+        ASSERT_TRUE(test_wait::until([&] { return rig.stats().feeds == 2; },
+                                     [&] { return feeds_seen(rig); }));
+        ASSERT_TRUE(test_wait::until([&] { return decoded_frames(victim->output()) > 10; },
+                                     [&] { return victim->errors(); }));
         victim->signal(SIGKILL);
-        int status = -1;
-        ASSERT_TRUE(victim->wait(kPlayerDeadline, &status));
-        EXPECT_TRUE(wait_until([&] { return rig.stats().feeds == 1; }))
-            << "the dead client's pipeline stayed";
+        int status = 0;
+        ASSERT_TRUE(victim->wait_exit(&status));
+        EXPECT_TRUE(test_wait::until([&] { return rig.stats().feeds == 1; },
+                                     [&] { return feeds_seen(rig) + ", the dead one's stayed"; }));
 
-        ASSERT_TRUE(other->wait(kPlayerDeadline, &status)) << "the other client stalled";
-        EXPECT_EQ(status, 0) << other->err();
-        EXPECT_EQ(decoded_frames(other->out()), 150);
-        EXPECT_EQ(other->err(), "");
+        EXPECT_TRUE(ended_cleanly(other.get()));
+        EXPECT_EQ(decoded_frames(other->output()), 150);
         ProbedStream stream;
-        std::string why;
-        EXPECT_TRUE(probe_stream(kLiveUrl, "tcp", &stream, &why)) << "server gone: " << why;
+        EXPECT_TRUE(probe_stream(kLiveUrl, "tcp", &stream)) << "server gone";
     }
 }
 
@@ -185,44 +182,48 @@ TEST(RtspClients, ClientThatCannotKeepUpLosesFramesWhileTheOthersGetThemAll)
 {
     LiveStreamRig rig(heavy_clip());
     std::unique_ptr<ChildProcess> stalled = start_decoder(kLiveUrl, "tcp", 100000);
-    ASSERT_TRUE(wait_until([&] { return decoded_frames(stalled->out()) > 5; })) << stalled->err();
+    // A stopped process takes no SIGTERM: kill it however the test ends.
+    struct KillAtEnd {
+        ChildProcess *player;
+        ~KillAtEnd() { player->signal(SIGKILL); }
+    } kill_at_end{stalled.get()};
+    ASSERT_TRUE(test_wait::until([&] { return decoded_frames(stalled->output()) > 5; },
+                                 [&] { return stalled->errors(); }));
     stalled->signal(SIGSTOP);
     uint64_t sent_at_stall = rig.feeder().sent();
     // 200 frames are more than a GOP (50): the other client gets most of them live, so
     // sending went on while the stalled client's queue was full.
     std::unique_ptr<ChildProcess> other = start_decoder(kLiveUrl, "tcp", 200);
 
-    EXPECT_TRUE(wait_until([&] { return rig.stats().frames_dropped > 0; }))
-        << "the stalled client dropped nothing in " << rig.feeder().sent() - sent_at_stall
-        << " frames";
-    int status = -1;
-    ASSERT_TRUE(other->wait(kPlayerDeadline, &status)) << "the other client stalled too";
-    EXPECT_EQ(status, 0) << other->err();
-    EXPECT_EQ(decoded_frames(other->out()), 200);
-    EXPECT_EQ(other->err(), "");
-    stalled->signal(SIGKILL);
+    EXPECT_TRUE(test_wait::until([&] { return rig.stats().frames_dropped > 0; },
+                                 [&] {
+                                     return "nothing dropped in " +
+                                            std::to_string(rig.feeder().sent() - sent_at_stall) +
+                                            " frames";
+                                 }));
+    EXPECT_TRUE(ended_cleanly(other.get())) << "the other client stalled too";
+    EXPECT_EQ(decoded_frames(other->output()), 200);
 }
 
 TEST(RtspClients, SixteenPlayAtOnce)
 {
     LiveStreamRig rig(light_clip());
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
     std::vector<std::unique_ptr<ChildProcess>> players;
     for (int i = 0; i < 16; ++i)
         players.push_back(start_decoder(kLiveUrl, i % 2 == 0 ? "udp" : "tcp", 100000));
-    // Set-ups take their turns on the server thread: allow for sixteen slow ones.
-    ASSERT_TRUE(wait_until([&] { return rig.stats().feeds == 16; }, 2 * kPlayerDeadline))
-        << rig.stats().feeds << " of 16 clients playing";
+    ASSERT_TRUE(
+        test_wait::until([&] { return rig.stats().feeds == 16; }, [&] { return feeds_seen(rig); }));
     std::vector<int> decoded_at_start;
     for (std::unique_ptr<ChildProcess> &player : players)
-        decoded_at_start.push_back(decoded_frames(player->out()));
+        decoded_at_start.push_back(decoded_frames(player->output()));
     for (size_t i = 0; i < players.size(); ++i) {
-        SCOPED_TRACE(players[i]->command());
-        EXPECT_TRUE(wait_until([&] {
-            return decoded_frames(players[i]->out()) >= decoded_at_start[i] + 50;
-        })) << "client "
-            << i << " stopped receiving";
-        EXPECT_EQ(players[i]->err(), "");
+        SCOPED_TRACE("client " + std::to_string(i));
+        EXPECT_TRUE(test_wait::until(
+            [&] { return decoded_frames(players[i]->output()) >= decoded_at_start[i] + 50; },
+            [&] { return "stopped receiving: " + players[i]->errors(); }));
+        EXPECT_EQ(players[i]->errors(), "");
     }
     EXPECT_EQ(rig.stats().frames_dropped, 0u);
 }

@@ -44,7 +44,7 @@ bool next_frame(RtspWireClient *client, uint32_t *stamp, SenderReport *report = 
 {
     InterleavedPacket packet;
     RtpHeader rtp;
-    while (client->next_packet(&packet, kPlayerDeadline)) {
+    while (client->next_packet(&packet, test_wait::kDeadline)) {
         if (packet.channel == 1 && report != nullptr && report->ntp == 0)
             rtcp_sender_report(packet.data, report);
         if (packet.channel == 0 && rtp_parse(packet.data, &rtp) && rtp.marker) {
@@ -58,7 +58,8 @@ bool next_frame(RtspWireClient *client, uint32_t *stamp, SenderReport *report = 
 TEST(RtspTime, RtpTimeStampsRunFromTheFrameTimeStampsAt90kHz)
 {
     LiveStreamRig rig(clip());
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
     Playing playing;
     ASSERT_EQ(playing.failure, "");
     uint32_t last = 0;
@@ -74,7 +75,8 @@ TEST(RtspTime, RtpTimeStampsRunFromTheFrameTimeStampsAt90kHz)
 TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
 {
     LiveStreamRig rig(clip());
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
     Playing playing;
     ASSERT_EQ(playing.failure, "");
     // The same instant now reads one second later in NTP time.
@@ -103,7 +105,8 @@ TEST(RtspTime, SenderReportsGiveEachFrameTheNtpTimeOfTheSyncedPair)
     const uint64_t ntp_at_first = (uint64_t(3900000000u) << 32) | 0x80000000u;
     const uint64_t first_ts = rtsp_get_reltime() + 100000;
     LiveStreamRig rig(clip(), first_ts, ntp_at_first);
-    ASSERT_TRUE(wait_until([&] { return rig.stats().cached_frames > 0; }));
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
     Playing playing;
     ASSERT_EQ(playing.failure, "");
     SenderReport report;

@@ -109,13 +109,16 @@ static inline lv_color_t lv_color_black(void)
     return lv_color_make(0x00, 0x00, 0x00);
 }
 
+/* x / 255 for x up to 255 * 255, rounded down as 32-bit colour mixing does. */
+#define LV_UDIV255(x) (((uint32_t)(x) * 0x8081U) >> 0x17)
+
 /* c1 weighted by mix/255, c2 by the rest; the result is opaque. */
 static inline lv_color_t lv_color_mix(lv_color_t c1, lv_color_t c2, uint8_t mix)
 {
     lv_color_t r;
-    r.ch.red = (uint8_t)((c1.ch.red * mix + c2.ch.red * (255 - mix) + 128) / 255);
-    r.ch.green = (uint8_t)((c1.ch.green * mix + c2.ch.green * (255 - mix) + 128) / 255);
-    r.ch.blue = (uint8_t)((c1.ch.blue * mix + c2.ch.blue * (255 - mix) + 128) / 255);
+    r.ch.red = (uint8_t)LV_UDIV255(c1.ch.red * mix + c2.ch.red * (255 - mix));
+    r.ch.green = (uint8_t)LV_UDIV255(c1.ch.green * mix + c2.ch.green * (255 - mix));
+    r.ch.blue = (uint8_t)LV_UDIV255(c1.ch.blue * mix + c2.ch.blue * (255 - mix));
     r.ch.alpha = 0xff;
     return r;
 }

@@ -1,0 +1,99 @@
+#include "scanout_fixture.h"
+
+#include "fault_inject.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char *const kModuleVariables[] = {"MJPG_DRM_DEBUG", "DRM_CONNECTOR_CFG_PATH",
+                                        "LVGL_DRM_FB_MODE", "PANEL_DISPLAY_FILE"};
+
+} // namespace
+
+Output capture(const std::function<void()> &body)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    body();
+    Output output;
+    output.err = testing::internal::GetCapturedStderr();
+    output.out = testing::internal::GetCapturedStdout();
+    return output;
+}
+
+bool has_debug_line(const std::string &out, const std::string &func, const std::string &text)
+{
+    std::istringstream lines(out);
+    std::string line;
+    const std::string head = "DRM_DEBUG: " + func + "(";
+    while (std::getline(lines, line)) {
+        if (line.compare(0, head.size(), head) != 0)
+            continue;
+        size_t close = line.find(") ", head.size());
+        if (close != std::string::npos && close > head.size() &&
+            line.find_first_not_of("0123456789", head.size()) == close &&
+            line.compare(close + 2, std::string::npos, text) == 0)
+            return true;
+    }
+    return false;
+}
+
+void ScanoutTest::SetUp()
+{
+    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
+    for (const char *name : kModuleVariables)
+        unsetenv(name);
+    fault_clear_all();
+    use_layout(drm_sim_default_layout());
+}
+
+void ScanoutTest::TearDown()
+{
+    fault_clear_all();
+    capture([] { drm_deinit(); });
+    EXPECT_EQ(pdev, nullptr);
+    expect_device_empty();
+    for (const char *name : kModuleVariables)
+        unsetenv(name);
+    unsetenv("PANEL_SYSROOT");
+}
+
+void ScanoutTest::use_layout(const DrmSimLayout &layout)
+{
+    ASSERT_TRUE(drm_sim_reset(layout));
+}
+
+void ScanoutTest::use_connectors(const char *text)
+{
+    DrmSimLayout layout;
+    ASSERT_TRUE(drm_sim_layout_from_text(text, &layout));
+    use_layout(layout);
+}
+
+void ScanoutTest::write_file(const std::string &board_path, const std::string &text) const
+{
+    std::filesystem::path file = root_.path(board_path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+int ScanoutTest::init(int bpp, int rot)
+{
+    int ret = -2;
+    last_ = capture([&] { ret = drm_init(bpp, rot); });
+    return ret;
+}
+
+void expect_device_holds(int buffers, int framebuffers, int mappings, int descriptors)
+{
+    DrmSimCounts counts = drm_sim_counts();
+    EXPECT_EQ(counts.buffers, buffers) << "dumb buffers";
+    EXPECT_EQ(counts.framebuffers, framebuffers) << "framebuffers";
+    EXPECT_EQ(counts.mappings, mappings) << "mappings";
+    EXPECT_EQ(counts.descriptors, descriptors) << "descriptors";
+    EXPECT_EQ(counts.reaped, 0) << "left for the close to release";
+}

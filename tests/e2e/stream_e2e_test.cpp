@@ -1,0 +1,158 @@
+// The streaming pipe end to end, as a user meets it: rockit_pipe_rtsp_start(0) serves
+// rtsp://127.0.0.1:554/live/0 (in the test's private network namespace) and Debian's
+// ffprobe and ffmpeg read it.
+
+#include "linkage_stream.h"
+#include "mpi_media_testing.h"
+#include "mpi_venc_testing.h"
+#include "test_wait.h"
+#include "venc_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+// GLib and GStreamer keep a few blocks for the life of the process once they have run
+// (type registrations, their thread pool): theirs, not the pipe's.
+extern "C" const char *__lsan_default_suppressions();
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
+
+namespace {
+
+constexpr const char *kUrl = "rtsp://127.0.0.1:554/live/0";
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr auto kWait = test_wait::kDeadline;
+
+bool port_open()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(554);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    close(fd);
+    return open;
+}
+
+// Until the encoder has made its first packets, so the session has a picture to
+// describe to a client.
+bool wait_stream_flowing()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    VencCounters counters;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (mpi_test_venc_counters(0, &counters) && counters.encoded >= 3)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool wait_port_open()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (port_open())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// PSNR of a decoded luma plane against the sensor's still picture, leaving out the
+// band of rows the moving box crosses.
+double luma_psnr_against_sensor(const std::vector<unsigned char> &luma)
+{
+    RK_S32 band_top = kHeight, band_bottom = 0;
+    for (RK_U32 seq = 0; seq < 1200; ++seq) {
+        const RECT_S box = mpi_test_sensor_box(kWidth, kHeight, seq);
+        band_top = std::min(band_top, box.s32Y);
+        band_bottom = std::max(band_bottom, box.s32Y + static_cast<RK_S32>(box.u32Height));
+    }
+    double squared = 0;
+    size_t count = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        if (y >= band_top && y < band_bottom)
+            continue;
+        for (int x = 0; x < kWidth; ++x) {
+            RK_U8 yuv[3];
+            mpi_test_sensor_pixel(0, kWidth, kHeight, x, y, yuv);
+            const double d =
+                static_cast<double>(luma[static_cast<size_t>(y) * kWidth + x]) - yuv[0];
+            squared += d * d;
+            ++count;
+        }
+    }
+    const double mse = squared / static_cast<double>(count);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class LiveStream : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(port_open()) << "port 554 is taken: not a private network namespace";
+        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        result_ = std::async(std::launch::async, [] { return rockit_pipe_rtsp_start(0); });
+        ASSERT_TRUE(wait_port_open()) << "the pipe never served port 554";
+        ASSERT_TRUE(wait_stream_flowing()) << "the encoder made no packets";
+    }
+    void TearDown() override
+    {
+        if (result_.valid()) {
+            rockit_pipe_rtsp_stop();
+            result_.wait();
+        }
+        RK_MPI_SYS_Exit();
+    }
+    // Stops the stream; its start's result, or -12345 when it did not return in time.
+    int stop()
+    {
+        rockit_pipe_rtsp_stop();
+        if (result_.wait_for(kWait) != std::future_status::ready)
+            return -12345;
+        return result_.get();
+    }
+
+    std::future<int> result_;
+};
+
+TEST_F(LiveStream, FfprobeSeesHighProfile1080pH264OverUdpAndOverTcp)
+{
+    for (const char *transport : {"udp", "tcp"}) {
+        SCOPED_TRACE(transport);
+        const std::string options = std::string("-rtsp_transport ") + transport;
+        EXPECT_EQ(probe_stream_entry(kUrl, "codec_name,profile,width,height", options),
+                  "h264\nHigh\n1920\n1080");
+    }
+}
+
+TEST_F(LiveStream, FfmpegDecodesAHundredPicturesThatShowTheSensorsPicture)
+{
+    std::vector<unsigned char> picture;
+    ASSERT_EQ(probe_decode_luma(kUrl, kWidth, kHeight, &picture, "-rtsp_transport tcp", 100), 100);
+    const double psnr = luma_psnr_against_sensor(picture);
+    EXPECT_GE(psnr, 30.0);
+}
+
+TEST_F(LiveStream, StopEndsTheStartWithZeroAfterAFullTeardownAndClosesThePort)
+{
+    EXPECT_EQ(stop(), 0);
+    EXPECT_FALSE(port_open());
+    EXPECT_EQ(RK_MPI_VENC_DestroyChn(0), RK_ERR_VENC_UNEXIST);
+}
+
+} // namespace

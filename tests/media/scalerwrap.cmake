@@ -1,0 +1,11 @@
+set(scalerwrap_wrapped CreateGrp DestroyGrp StartGrp StopGrp SetChnAttr EnableChn DisableChn
+    EnableBackupFrame DisableBackupFrame)
+panel_add_test(NAME media_scalerwrap_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/scalerwrap_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
+               LIBS scalerwrap camfeed ${LIBYUV_LIBRARY} LABELS threaded ENV rt_log_level=2)
+target_include_directories(media_scalerwrap_test SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})
+# Every VPSS call the wrapper makes is recorded on its way to the stand-in.
+foreach(call ${scalerwrap_wrapped})
+    target_link_options(media_scalerwrap_test PRIVATE -Wl,--wrap=RK_MPI_VPSS_${call})
+endforeach()
