@@ -29,14 +29,20 @@ int64_t ntp_ns(uint64_t ntp)
     return int64_t(ntp >> 32) * 1000000000 + int64_t(((ntp & 0xffffffffu) * 1000000000) >> 32);
 }
 
-struct Playing {
-    RtspWireClient client;
-    std::string failure;
-    explicit Playing()
-    {
-        failure = client.connect(kPort) ? client.play(kLiveUrl) : "cannot connect";
-    }
-};
+// Waits until the session has a picture, then plays it over `client`.
+::testing::AssertionResult start_playing(const LiveStreamRig &rig, RtspWireClient *client)
+{
+    ::testing::AssertionResult cached = test_wait::until(
+        [&] { return rig.stats().cached_frames > 0; }, [] { return "no frame cached"; });
+    if (!cached)
+        return cached;
+    if (!client->connect(kPort))
+        return ::testing::AssertionFailure() << "cannot connect";
+    std::string failure = client->play(kLiveUrl);
+    if (!failure.empty())
+        return ::testing::AssertionFailure() << failure;
+    return ::testing::AssertionSuccess();
+}
 
 // The RTP time stamp of the next whole frame (its last packet carries the marker bit);
 // a sender report met on the way goes to *report unless one is there already.
@@ -58,15 +64,13 @@ bool next_frame(RtspWireClient *client, uint32_t *stamp, SenderReport *report = 
 TEST(RtspTime, RtpTimeStampsRunFromTheFrameTimeStampsAt90kHz)
 {
     LiveStreamRig rig(clip());
-    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
-                                 [] { return "no frame cached"; }));
-    Playing playing;
-    ASSERT_EQ(playing.failure, "");
+    RtspWireClient client;
+    ASSERT_TRUE(start_playing(rig, &client));
     uint32_t last = 0;
-    ASSERT_TRUE(next_frame(&playing.client, &last));
+    ASSERT_TRUE(next_frame(&client, &last));
     for (int i = 1; i < 30; ++i) {
         uint32_t stamp = 0;
-        ASSERT_TRUE(next_frame(&playing.client, &stamp));
+        ASSERT_TRUE(next_frame(&client, &stamp));
         EXPECT_EQ(stamp - last, 3600u) << "frame " << i << ": 40 ms after the one before";
         last = stamp;
     }
@@ -75,10 +79,8 @@ TEST(RtspTime, RtpTimeStampsRunFromTheFrameTimeStampsAt90kHz)
 TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
 {
     LiveStreamRig rig(clip());
-    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
-                                 [] { return "no frame cached"; }));
-    Playing playing;
-    ASSERT_EQ(playing.failure, "");
+    RtspWireClient client;
+    ASSERT_TRUE(start_playing(rig, &client));
     // The same instant now reads one second later in NTP time.
     ASSERT_EQ(rtsp_sync_video_ts(rig.session(), rtsp_get_reltime(),
                                  rtsp_get_ntptime() + (uint64_t(1) << 32)),
@@ -86,10 +88,10 @@ TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
     // The frames queued before the new pair, then ten after the step (six seconds at most).
     std::vector<uint32_t> steps;
     uint32_t last = 0;
-    ASSERT_TRUE(next_frame(&playing.client, &last));
+    ASSERT_TRUE(next_frame(&client, &last));
     for (int frames = 1, after_step = 0; frames < 150 && after_step < 10; ++frames) {
         uint32_t stamp = 0;
-        ASSERT_TRUE(next_frame(&playing.client, &stamp));
+        ASSERT_TRUE(next_frame(&client, &stamp));
         if (stamp - last != 3600u)
             steps.push_back(stamp - last);
         after_step += !steps.empty();
@@ -105,16 +107,14 @@ TEST(RtspTime, SenderReportsGiveEachFrameTheNtpTimeOfTheSyncedPair)
     const uint64_t ntp_at_first = (uint64_t(3900000000u) << 32) | 0x80000000u;
     const uint64_t first_ts = rtsp_get_reltime() + 100000;
     LiveStreamRig rig(clip(), first_ts, ntp_at_first);
-    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
-                                 [] { return "no frame cached"; }));
-    Playing playing;
-    ASSERT_EQ(playing.failure, "");
+    RtspWireClient client;
+    ASSERT_TRUE(start_playing(rig, &client));
     SenderReport report;
     std::vector<uint32_t> stamps(1);
-    ASSERT_TRUE(next_frame(&playing.client, &stamps[0], &report));
+    ASSERT_TRUE(next_frame(&client, &stamps[0], &report));
     while (report.ntp == 0 || stamps.size() < 5) {
         stamps.push_back(0);
-        ASSERT_TRUE(next_frame(&playing.client, &stamps.back(), &report)) << "no sender report";
+        ASSERT_TRUE(next_frame(&client, &stamps.back(), &report)) << "no sender report";
     }
 
     for (uint32_t stamp : {stamps.front(), stamps.back()}) {
