@@ -5,9 +5,8 @@
 //
 // Threads: set_video, sync, send and close come from the library's callers;
 // GStreamer's client thread builds a client's pipeline, and one of GStreamer's threads
-// reports its end. The session mutex
-// guards the codec, the time pair, the cache, the feeds and the counters; it is never
-// held while waiting for the server thread.
+// reports its end. The session mutex guards the codec, the time pair, the cache, the
+// feeds and the counters; it is never held while waiting for the server thread.
 
 #include "gop_cache.h"
 #include "rtsp_clock.h"
