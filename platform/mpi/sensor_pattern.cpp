@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <tuple>
 
 namespace {
 
@@ -19,12 +16,14 @@ constexpr int kBars = 8;
 
 // Sensor 0 shows the classic 75% bars; sensor 1 a palette that shares none of them,
 // so a picture tells its sensor whatever its rotation.
+// clang-format off
 constexpr Rgb kPalettes[2][kBars] = {
     {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
      {191, 0, 191}, {191, 0, 0}, {0, 0, 191}, {0, 0, 0}},
     {{255, 128, 0}, {64, 160, 255}, {255, 105, 180}, {0, 100, 0},
      {128, 128, 128}, {128, 0, 128}, {139, 69, 19}, {0, 128, 128}},
 };
+// clang-format on
 
 constexpr RK_U8 kBlack[3] = {16, 128, 128};
 constexpr RK_U8 kWhite[3] = {235, 128, 128};
@@ -47,20 +46,6 @@ void put(RK_U8 *dst, const RK_U8 *src)
     std::memcpy(dst, src, 3);
 }
 
-// Copies the rectangle `r` (even corners and sizes) of both planes from `src` to `dst`.
-void copy_rect(const RK_U8 *src, RK_U8 *dst, RK_U32 width, RK_U32 height, const RECT_S &r)
-{
-    const size_t luma = static_cast<size_t>(width) * height;
-    for (RK_U32 y = 0; y < r.u32Height; ++y) {
-        size_t at = static_cast<size_t>(r.s32Y + y) * width + r.s32X;
-        std::memcpy(dst + at, src + at, r.u32Width);
-    }
-    for (RK_U32 y = 0; y < r.u32Height / 2; ++y) {
-        size_t at = luma + static_cast<size_t>(r.s32Y / 2 + y) * width + r.s32X;
-        std::memcpy(dst + at, src + at, r.u32Width);
-    }
-}
-
 // The box: white left half, black right half, so it shows on every bar.
 void draw_box(RK_U8 *dst, RK_U32 width, RK_U32 height, const RECT_S &r)
 {
@@ -76,35 +61,6 @@ void draw_box(RK_U8 *dst, RK_U32 width, RK_U32 height, const RECT_S &r)
                     r.u32Width);
 }
 
-std::shared_ptr<const SensorPicture> build_picture(int sensor, RK_U32 width, RK_U32 height)
-{
-    auto picture = std::make_shared<SensorPicture>();
-    picture->sensor = sensor;
-    picture->width = width;
-    picture->height = height;
-    const size_t luma = static_cast<size_t>(width) * height;
-    picture->nv12.resize(luma + luma / 2);
-    RK_U8 *y_plane = picture->nv12.data();
-    RK_U8 *uv_plane = y_plane + luma;
-    RK_U8 yuv[3];
-    for (RK_U32 y = 0; y < height; ++y) {
-        for (RK_U32 x = 0; x < width; ++x) {
-            sensor_pattern_pixel(sensor, width, height, x, y, yuv);
-            y_plane[static_cast<size_t>(y) * width + x] = yuv[0];
-            if ((x | y) % 2 == 0) {
-                RK_U8 *uv = uv_plane + static_cast<size_t>(y / 2) * width + x;
-                uv[0] = yuv[1];
-                uv[1] = yuv[2];
-            }
-        }
-    }
-    return picture;
-}
-
-// Built pictures, kept for the life of the process (a few per run); guarded by g_cache_mutex.
-std::mutex g_cache_mutex;
-std::map<std::tuple<int, RK_U32, RK_U32>, std::shared_ptr<const SensorPicture>> g_cache;
-
 } // namespace
 
 RK_U32 sensor_pattern_marker_side(RK_U32 width, RK_U32 height)
@@ -112,8 +68,7 @@ RK_U32 sensor_pattern_marker_side(RK_U32 width, RK_U32 height)
     return std::max<RK_U32>(4, even(std::min(width, height) / 6));
 }
 
-void sensor_pattern_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y,
-                          RK_U8 yuv[3])
+void sensor_pattern_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y, RK_U8 yuv[3])
 {
     const RK_U32 side = sensor_pattern_marker_side(width, height);
     if (x < side && y < side) {
@@ -131,32 +86,72 @@ RECT_S sensor_pattern_box(RK_U32 width, RK_U32 height, RK_U32 seq)
     const RK_U32 box_w = std::min(side, width);
     const RK_U32 travel = width - box_w;
     const RK_U32 step = std::max<RK_U32>(2, even(width / 60));
-    const RK_U32 x = travel == 0 ? 0 : even(static_cast<RK_U32>(static_cast<RK_U64>(seq) * step % (travel + 1)));
+    const RK_U32 x =
+        travel == 0 ? 0 : even(static_cast<RK_U32>(static_cast<RK_U64>(seq) * step % (travel + 1)));
     const RK_U32 y = even((height - side) / 2);
     return RECT_S{static_cast<RK_S32>(x), static_cast<RK_S32>(y), box_w, side};
 }
 
-std::shared_ptr<const SensorPicture> sensor_pattern_get(int sensor, RK_U32 width, RK_U32 height)
+SensorPattern::SensorPattern(int sensor, RK_U32 width, RK_U32 height)
+    : width_(width), height_(height), side_(sensor_pattern_marker_side(width, height))
 {
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    auto &slot = g_cache[std::make_tuple(sensor, width, height)];
-    if (!slot)
-        slot = build_picture(sensor, width, height);
-    return slot;
+    // A model row of each kind: below the marker, through its black edge, through its
+    // white centre.
+    const RK_U32 model_rows[kRowKinds] = {side_, 0, side_ / 4};
+    RK_U8 yuv[3];
+    for (int kind = 0; kind < kRowKinds; ++kind) {
+        luma_[kind].resize(width);
+        chroma_[kind].resize(width);
+        for (RK_U32 x = 0; x < width; ++x) {
+            sensor_pattern_pixel(sensor, width, height, x, model_rows[kind], yuv);
+            luma_[kind][x] = yuv[0];
+            if (x % 2 == 0) {
+                chroma_[kind][x] = yuv[1];
+                chroma_[kind][x + 1] = yuv[2];
+            }
+        }
+    }
 }
 
-void sensor_pattern_fill(const SensorPicture &picture, RK_U32 seq, RK_U8 *dst,
-                         SensorPaint *paint)
+SensorPattern::RowKind SensorPattern::kind_of_row(RK_U32 y) const
 {
-    const RK_U32 w = picture.width, h = picture.height;
-    if (paint->picture == &picture)
-        copy_rect(picture.nv12.data(), dst, w, h, paint->box);
-    else
-        std::memcpy(dst, picture.nv12.data(), picture.nv12.size());
-    const RECT_S box = sensor_pattern_box(w, h, seq);
-    draw_box(dst, w, h, box);
-    paint->picture = &picture;
+    if (y >= side_)
+        return kPlain;
+    return y >= side_ / 4 && y < side_ * 3 / 4 ? kMarkerCentre : kMarkerEdge;
+}
+
+// Copies `area` (even corners and sizes) of the still part into both planes of `dst`.
+void SensorPattern::copy_rows(RK_U8 *dst, const RECT_S &area) const
+{
+    const size_t luma = static_cast<size_t>(width_) * height_;
+    const RK_U32 x = static_cast<RK_U32>(area.s32X), top = static_cast<RK_U32>(area.s32Y);
+    for (RK_U32 y = top; y < top + area.u32Height; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * width_ + x, luma_[kind_of_row(y)].data() + x,
+                    area.u32Width);
+    // Chroma row y / 2 carries the samples of luma row y, an even one.
+    for (RK_U32 y = top; y < top + area.u32Height; y += 2)
+        std::memcpy(dst + luma + static_cast<size_t>(y / 2) * width_ + x,
+                    chroma_[kind_of_row(y)].data() + x, area.u32Width);
+}
+
+void SensorPattern::fill(RK_U32 seq, RK_U8 *dst, SensorPaint *paint) const
+{
+    const RECT_S whole{0, 0, width_, height_};
+    copy_rows(dst, paint->still_drawn ? paint->box : whole);
+    const RECT_S box = sensor_pattern_box(width_, height_, seq);
+    draw_box(dst, width_, height_, box);
+    paint->still_drawn = true;
     paint->box = box;
+}
+
+std::shared_ptr<const SensorPattern> sensor_pattern_get(int sensor, RK_U32 width, RK_U32 height)
+{
+    return std::make_shared<const SensorPattern>(sensor, width, height);
+}
+
+void sensor_pattern_fill(const SensorPattern &pattern, RK_U32 seq, RK_U8 *dst, SensorPaint *paint)
+{
+    pattern.fill(seq, dst, paint);
 }
 
 void mpi_test_sensor_pixel(int sensor, RK_U32 width, RK_U32 height, RK_U32 x, RK_U32 y,

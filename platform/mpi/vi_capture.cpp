@@ -65,7 +65,7 @@ std::shared_ptr<ViCapture> ViCapture::start(int sensor, const MPP_CHN_S &self,
     }
     capture->y4m_ = sensor_y4m_open(sensor);
     if (!capture->y4m_)
-        capture->picture_ = sensor_pattern_get(sensor, capture->width_, capture->height_);
+        capture->pattern_ = sensor_pattern_get(sensor, capture->width_, capture->height_);
     ++g_running_captures; // counted from here, so the count is exact once enable returns
     capture->thread_ = std::thread(&ViCapture::run, capture.get());
     return capture;
@@ -186,9 +186,9 @@ void ViCapture::fill(Slot &slot, RK_U32 seq)
         slot.paint = SensorPaint{};
         return;
     }
-    if (!picture_)
-        picture_ = sensor_pattern_get(sensor_, width_, height_); // the file failed: fall back
-    sensor_pattern_fill(*picture_, seq, slot.addr, &slot.paint);
+    if (!pattern_)
+        pattern_ = sensor_pattern_get(sensor_, width_, height_); // the file failed: fall back
+    sensor_pattern_fill(*pattern_, seq, slot.addr, &slot.paint);
 }
 
 RK_S32 ViCapture::get_frame(VIDEO_FRAME_INFO_S *frame, RK_S32 milli_sec)

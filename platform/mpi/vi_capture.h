@@ -71,8 +71,10 @@ private:
     const MPP_CHN_S self_;
     const RK_U32 width_;
     const RK_U32 height_;
-    std::shared_ptr<const SensorPicture> picture_; // the still picture, or null for Y4M
-    std::unique_ptr<Y4mSource> y4m_;                // capture thread only
+    // Capture thread only, once the thread runs. The pattern is made when no Y4M file
+    // feeds the sensor, or when the file fails.
+    std::shared_ptr<const SensorPattern> pattern_;
+    std::unique_ptr<Y4mSource> y4m_;
 
     std::mutex mutex_; // guards everything below
     std::condition_variable frame_cv_; // a frame was queued, or the capture stopped

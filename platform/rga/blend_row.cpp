@@ -1,18 +1,19 @@
 // The source-over kernel with straight alpha. UI layers are mostly fully transparent
-// or fully opaque, so groups of pixels are skipped or copied whole, and only
-// the pixels in between are mixed.
+// or fully opaque, so groups of pixels are skipped or copied whole; the pixels in
+// between are mixed with vector instructions where the picture beneath is opaque
+// (the camera's), one by one elsewhere.
 
 #include "rga_image.h"
 
 #include <cstring>
 
-namespace rga
-{
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-namespace
-{
+namespace rga {
 
-constexpr uint64_t kAlphaOfTwo = 0xFF000000FF000000ull; // alpha bytes of two pixels
+namespace {
 
 // round(x / 255) for x up to 255 * 255.
 inline uint32_t div255(uint32_t x)
@@ -45,32 +46,73 @@ inline void over_pixel(const uint8_t *fg, uint8_t *out)
     out[3] = static_cast<uint8_t>(div255(sum));
 }
 
+#if defined(__SSE2__)
+// Four pixels over four opaque ones, in 16-bit lanes: the opaque case of over_pixel,
+// exact to the bit, alpha kept at 255.
+inline __m128i over_opaque_4(__m128i fg, __m128i out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    auto mix = [&](__m128i f, __m128i o) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
+        __m128i x =
+            _mm_add_epi16(_mm_mullo_epi16(f, a), _mm_mullo_epi16(o, _mm_sub_epi16(full, a)));
+        x = _mm_add_epi16(x, half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    __m128i lo = mix(_mm_unpacklo_epi8(fg, zero), _mm_unpacklo_epi8(out, zero));
+    __m128i hi = mix(_mm_unpackhi_epi8(fg, zero), _mm_unpackhi_epi8(out, zero));
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// 16 pixels at a time: skipped when the UI is clear there, copied when it is solid,
+// mixed four at a time over an opaque picture, else pixel by pixel. Returns the pixels
+// done.
+int blend_row_over_groups(const uint8_t *fg, uint8_t *out, int n)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const uint8_t *f = fg + static_cast<size_t>(i) * 4;
+        uint8_t *o = out + static_cast<size_t>(i) * 4;
+        __m128i v[4], any = zero, all = alpha;
+        for (int k = 0; k < 4; ++k) {
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f) + k);
+            any = _mm_or_si128(any, v[k]);
+            all = _mm_and_si128(all, v[k]);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, alpha), zero)) == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, alpha)) == 0xFFFF) {
+            std::memcpy(o, f, 64);
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+            __m128i *dst = reinterpret_cast<__m128i *>(o) + k;
+            __m128i under = _mm_loadu_si128(dst);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(under, alpha), alpha)) == 0xFFFF)
+                _mm_storeu_si128(dst, over_opaque_4(v[k], under));
+            else
+                for (int p = 0; p < 4; ++p)
+                    over_pixel(f + (k * 4 + p) * 4, o + (k * 4 + p) * 4);
+        }
+    }
+    return i;
+}
+#else
+int blend_row_over_groups(const uint8_t *, uint8_t *, int)
+{
+    return 0;
+}
+#endif
+
 } // namespace
 
 void blend_row_over(const uint8_t *fg, uint8_t *out, int n)
 {
-    constexpr int kGroup = 8; // pixels looked at together: two cache-line halves
-    int i = 0;
-    for (; i + kGroup <= n; i += kGroup) {
-        const uint8_t *f = fg + static_cast<size_t>(i) * 4;
-        uint8_t *o = out + static_cast<size_t>(i) * 4;
-        uint64_t words[kGroup / 2];
-        std::memcpy(words, f, sizeof(words));
-        uint64_t any = 0, all = kAlphaOfTwo;
-        for (uint64_t word : words) {
-            any |= word;
-            all &= word;
-        }
-        if ((any & kAlphaOfTwo) == 0)
-            continue;
-        if ((all & kAlphaOfTwo) == kAlphaOfTwo) {
-            std::memcpy(o, f, sizeof(words));
-            continue;
-        }
-        for (int k = 0; k < kGroup; ++k)
-            over_pixel(f + k * 4, o + k * 4);
-    }
-    for (; i < n; ++i)
+    for (int i = blend_row_over_groups(fg, out, n); i < n; ++i)
         over_pixel(fg + static_cast<size_t>(i) * 4, out + static_cast<size_t>(i) * 4);
 }
 

@@ -7,22 +7,12 @@
 #include "fault_inject.h"
 
 #include <climits>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
-namespace rga
-{
+namespace rga {
 
-Buffer::~Buffer()
-{
-    close(fd_);
-}
-
-namespace
-{
+namespace {
 
 // Guards g_handles and g_last_handle; operations copy a buffer reference out and
 // work without the lock.
@@ -38,23 +28,6 @@ rga_buffer_handle_t handle_next()
         g_last_handle = g_last_handle == INT_MAX ? 1 : g_last_handle + 1;
     while (g_handles.count(g_last_handle) != 0);
     return g_last_handle;
-}
-
-// The buffer behind `fd` when it holds at least `need` bytes.
-BufferRef buffer_open(int fd, size_t need)
-{
-    struct stat st {
-    };
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0)
-        return nullptr;
-    size_t size = static_cast<size_t>(st.st_size);
-    if (size < need)
-        return nullptr;
-    int own_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own_fd < 0)
-        return nullptr;
-    return std::make_shared<const Buffer>(own_fd, size,
-                                          mapping_cache_get(own_fd, st.st_dev, st.st_ino, size));
 }
 
 } // namespace

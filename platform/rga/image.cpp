@@ -6,17 +6,13 @@
 #include <libyuv/convert_argb.h>
 
 #include <array>
-#include <cerrno>
-#include <unistd.h>
 #include <cstring>
 #include <new>
 #include <vector>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 bool format_is_nv12(int format)
 {
@@ -51,23 +47,6 @@ IM_STATUS image_check_sizes(const rga_buffer_t &buf)
     return IM_STATUS_SUCCESS;
 }
 
-// Moves `bytes` bytes between the start of the buffer behind `fd` and `mem`, with
-// pread or pwrite, to the end.
-template <typename Transfer, typename Pointer>
-bool fd_transfer(Transfer transfer, int fd, Pointer mem, size_t bytes)
-{
-    size_t done = 0;
-    while (done < bytes) {
-        ssize_t n = transfer(fd, mem + done, bytes - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 size_t format_bytes(int format, size_t width, size_t height)
@@ -87,7 +66,7 @@ bool buffer_is_none(const rga_buffer_t &buf)
            buf.hstride == 0 && buf.format == 0;
 }
 
-IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image *img)
+IM_STATUS image_open(const rga_buffer_t &buf, Image *img)
 {
     IM_STATUS status = image_check_sizes(buf);
     if (status != IM_STATUS_SUCCESS)
@@ -95,23 +74,11 @@ IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image 
     BufferRef buffer = buffer_find(buf.handle);
     if (!buffer)
         return IM_STATUS_INVALID_PARAM;
-    size_t bytes = format_bytes(buf.format, buf.wstride, buf.hstride);
-    if (bytes > buffer->size())
+    if (format_bytes(buf.format, buf.wstride, buf.hstride) > buffer->size())
         return IM_STATUS_ILLEGAL_PARAM;
-    uint8_t *base = buffer->mapping() ? buffer->mapping()->addr() : scratch_take(use, bytes);
-    if (base == nullptr)
-        return IM_STATUS_OUT_OF_MEMORY;
-    bool copied = !buffer->mapping();
-    // A destination that leaves some bytes of its span alone (stride padding) is read
-    // too, so that storing it back keeps them.
-    bool whole = buf.width == buf.wstride && buf.height == buf.hstride;
-    bool read = access != Access::Write || !whole;
-    if (copied && read && !fd_transfer(pread, buffer->fd(), base, bytes))
-        return IM_STATUS_FAILED;
+    uint8_t *base = buffer->addr();
     bool nv12 = format_is_nv12(buf.format);
     img->buffer = std::move(buffer);
-    img->copied = copied;
-    img->bytes = bytes;
     img->pixels = base;
     img->chroma = nv12 ? base + static_cast<size_t>(buf.wstride) * buf.hstride : nullptr;
     img->width = buf.width;
@@ -119,14 +86,6 @@ IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image 
     img->stride = nv12 ? buf.wstride : buf.wstride * 4;
     img->format = buf.format;
     return IM_STATUS_SUCCESS;
-}
-
-IM_STATUS image_commit(const Image &img)
-{
-    if (!img.copied)
-        return IM_STATUS_SUCCESS;
-    return fd_transfer(pwrite, img.buffer->fd(), img.pixels, img.bytes) ? IM_STATUS_SUCCESS
-                                                                        : IM_STATUS_FAILED;
 }
 
 void image_row_to_bgra(const Image &img, int y, uint8_t *out)

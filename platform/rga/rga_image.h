@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace rga
-{
+namespace rga {
 
 // Largest width or height the engine takes.
 constexpr int kMaxSide = 8192;
@@ -18,23 +17,13 @@ constexpr int kMaxSide = 8192;
 // NV12 sizes round the chroma plane up); 0 for an unknown format or an empty picture.
 size_t format_bytes(int format, size_t width, size_t height);
 
-// How an operation uses an image.
-enum class Access {
-    Read,   // a source
-    Write,  // a destination whose every pixel the operation writes
-    Modify, // a destination whose own pixels are also an operand
-};
-
 // Per-thread scratch areas, one per purpose so that one operation can hold several.
-enum class Scratch { ImageA, ImageB, ImageDst, FitA, FitB, Turned, Planes, ScaleRow, Row, Count };
+enum class Scratch { FitA, FitB, Scaled, Planes, ScaleRow, Row, Band, Count };
 
-// A picture that an operation reads or writes: in a kept mapping of its buffer, in a
-// scratch copy of a buffer that is reached through its descriptor (`copied`), or in
-// scratch memory only (no buffer). NV12 chroma rows have the luma rows' stride.
+// A picture that an operation reads or writes, where its buffer lies (`buffer` set),
+// or in scratch memory (no buffer). NV12 chroma rows have the luma rows' stride.
 struct Image {
     BufferRef buffer;
-    bool copied = false;
-    size_t bytes = 0;          // bytes of the buffer that the picture spans
     uint8_t *pixels = nullptr; // first row (luma for NV12)
     uint8_t *chroma = nullptr; // NV12: first chroma row
     int width = 0;
@@ -49,13 +38,8 @@ struct Image {
 // An all-zero record: no image.
 bool buffer_is_none(const rga_buffer_t &buf);
 
-// Checks an image record against its imported buffer and fills *img. A buffer
-// without a kept mapping is copied into the scratch area `use` (its pixels read
-// unless `access` is Write).
-IM_STATUS image_open(const rga_buffer_t &buf, Access access, Scratch use, Image *img);
-
-// Stores a destination's copied pixels back into its buffer.
-IM_STATUS image_commit(const Image &img);
+// Checks an image record against its imported buffer and fills *img.
+IM_STATUS image_open(const rga_buffer_t &buf, Image *img);
 
 // Row y of `img` as BGRA8888 into `out` (width pixels).
 void image_row_to_bgra(const Image &img, int y, uint8_t *out);

@@ -6,11 +6,9 @@
 
 #include "rga_scale_thirds.h"
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 // The loops, inlined into a plain and an AVX2 copy of each kernel below.
 #define RGA_LOOP inline __attribute__((always_inline))
@@ -32,15 +30,25 @@ RGA_LOOP void cols_thirds_1_loop(const uint8_t *in, uint8_t *out, int groups)
     }
 }
 
-// Three two-byte samples (Cb Cr pairs) give two.
+// Three two-byte samples (Cb Cr pairs) give two. Each pair is one 16-bit lane, so the
+// loop has the shape of the one-byte loop above and vectorises as well; the two bytes
+// of a lane are weighed apart.
+typedef uint16_t __attribute__((may_alias)) pair_t;
+
+RGA_LOOP uint16_t pair_mix(uint16_t near, uint16_t far)
+{
+    const uint16_t lo = static_cast<uint16_t>((3 * (near & 0xFF) + (far & 0xFF) + 2) >> 2);
+    const uint16_t hi = static_cast<uint16_t>((3 * (near >> 8) + (far >> 8) + 2) >> 2);
+    return static_cast<uint16_t>(lo | (hi << 8));
+}
+
 RGA_LOOP void cols_thirds_2_loop(const uint8_t *in, uint8_t *out, int groups)
 {
+    const pair_t *s = reinterpret_cast<const pair_t *>(in);
+    pair_t *o = reinterpret_cast<pair_t *>(out);
     for (int i = 0; i < groups; ++i) {
-        const uint8_t *s = in + 6 * i;
-        for (int c = 0; c < 2; ++c) {
-            out[4 * i + c] = static_cast<uint8_t>((3 * s[c] + s[2 + c] + 2) >> 2);
-            out[4 * i + 2 + c] = static_cast<uint8_t>((s[2 + c] + 3 * s[4 + c] + 2) >> 2);
-        }
+        o[2 * i] = pair_mix(s[3 * i], s[3 * i + 1]);
+        o[2 * i + 1] = pair_mix(s[3 * i + 2], s[3 * i + 1]);
     }
 }
 

@@ -257,6 +257,43 @@ TEST_F(CameraInput, BoxMovesFromFrameToFrame)
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &b), RK_SUCCESS);
 }
 
+TEST_F(CameraInput, EveryFrameIsTheStillPictureWithOnlyItsOwnBox)
+{
+    // Small enough to check every sample; the two buffers take turns, so each frame is
+    // drawn over an older one whose box lies elsewhere.
+    const RK_U32 w = 96, h = 64;
+    ASSERT_EQ(test_vi_bring_up(1, 1, test_vi_attr(w, h, 2)), RK_SUCCESS);
+    for (int round = 0; round < 6; ++round) {
+        VIDEO_FRAME_INFO_S frame{};
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
+        const RECT_S box = mpi_test_sensor_box(w, h, frame.stVFrame.u32TimeRef);
+        auto in_box = [&](RK_U32 x, RK_U32 y) {
+            return x >= static_cast<RK_U32>(box.s32X) && x < box.s32X + box.u32Width &&
+                   y >= static_cast<RK_U32>(box.s32Y) && y < box.s32Y + box.u32Height;
+        };
+        const RK_U8 *pixels = frame_pixels(frame);
+        int wrong = 0;
+        for (RK_U32 y = 0; y < h; ++y)
+            for (RK_U32 x = 0; x < w; ++x) {
+                RK_U8 still[3];
+                mpi_test_sensor_pixel(1, w, h, x, y, still);
+                const RK_U8 *uv = pixels + w * h + (y / 2) * w + (x & ~1u);
+                if (in_box(x, y)) {
+                    // The white half: half the box, to a whole chroma sample.
+                    const bool white = x < box.s32X + ((box.u32Width / 2) & ~1u);
+                    wrong +=
+                        pixels[y * w + x] != (white ? 235 : 16) || uv[0] != 128 || uv[1] != 128;
+                } else {
+                    wrong += pixels[y * w + x] != still[0];
+                    if (x % 2 == 0 && y % 2 == 0)
+                        wrong += uv[0] != still[1] || uv[1] != still[2];
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << frame.stVFrame.u32TimeRef;
+        EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
+    }
+}
+
 TEST_F(CameraInput, HeldFramesKeepTheirBuffersUntilReleased)
 {
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(64, 32, 2)), RK_SUCCESS);

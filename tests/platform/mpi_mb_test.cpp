@@ -1,4 +1,5 @@
 #include "fault_inject.h"
+#include "mpi_mb_memory.h"
 #include "mpi_testing.h"
 #include "rockit.h"
 
@@ -6,6 +7,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +16,7 @@
 namespace {
 
 class BufferBlocks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS); }
     void TearDown() override
     {
@@ -42,7 +45,7 @@ TEST_F(BufferBlocks, AllocatedBlockIsSharedMemoryBehindARealDescriptor)
     ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&blk, nullptr, nullptr, 4096 * 3 + 5), RK_SUCCESS);
     int fd = RK_MPI_MB_Handle2Fd(blk);
     ASSERT_GE(fd, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(fstat(fd, &st), 0);
     EXPECT_EQ(st.st_size, 4096 * 3 + 5);
     EXPECT_EQ(RK_MPI_MB_GetSize(blk), 4096u * 3 + 5);
@@ -92,6 +95,93 @@ TEST_F(BufferBlocks, BadAndFreedHandlesGetErrorsNotCrashes)
         EXPECT_EQ(RK_MPI_MB_Handle2VirAddr(bad), nullptr);
         EXPECT_EQ(RK_MPI_MB_GetSize(bad), 0u);
     }
+}
+
+TEST_F(BufferBlocks, BufferAllocatedForEveryPassKeepsItsMemoryUnderNewHandles)
+{
+    const RK_U32 len = 1920 * 1080 * 3 / 2;
+    std::vector<MB_BLK> handles;
+    std::vector<void *> addrs;
+    std::vector<int> fds;
+    for (int pass = 0; pass < 5; ++pass) {
+        SCOPED_TRACE(pass);
+        MB_BLK blk = nullptr;
+        ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&blk, nullptr, nullptr, len), RK_SUCCESS);
+        int fd = RK_MPI_MB_Handle2Fd(blk);
+        struct stat st {};
+        ASSERT_EQ(fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_size, len);
+        handles.push_back(blk);
+        addrs.push_back(RK_MPI_MB_Handle2VirAddr(blk));
+        fds.push_back(fd);
+        ASSERT_EQ(RK_MPI_SYS_MmzFree(blk), RK_SUCCESS);
+        EXPECT_EQ(RK_MPI_MB_Handle2Fd(blk), RK_ERR_MB_UNEXIST);
+        EXPECT_EQ(RK_MPI_SYS_MmzFree(blk), RK_ERR_MB_UNEXIST);
+    }
+    // The first free of a size gives the block back; from the second on it waits.
+    EXPECT_EQ(std::set<MB_BLK>(handles.begin(), handles.end()).size(), handles.size());
+    for (int pass = 3; pass < 5; ++pass) {
+        EXPECT_EQ(addrs[pass], addrs[2]) << "pass " << pass;
+        EXPECT_EQ(fds[pass], fds[2]) << "pass " << pass;
+    }
+    EXPECT_EQ(mpi_test_block_idle_count(), 1u);
+    EXPECT_TRUE(fd_is_open(fds[4]));
+    ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
+    EXPECT_EQ(mpi_test_block_idle_count(), 0u);
+    EXPECT_FALSE(fd_is_open(fds[4]));
+    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+}
+
+TEST_F(BufferBlocks, PoolKeepsTwoBlocksAndGivesTheOthersBack)
+{
+    MB_BLK first = nullptr;
+    ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&first, nullptr, nullptr, 8192), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_SYS_MmzFree(first), RK_SUCCESS); // the size is known from now on
+    MB_BLK blks[4];
+    int fds[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&blks[i], nullptr, nullptr, 8192), RK_SUCCESS);
+        fds[i] = RK_MPI_MB_Handle2Fd(blks[i]);
+    }
+    for (MB_BLK blk : blks)
+        ASSERT_EQ(RK_MPI_SYS_MmzFree(blk), RK_SUCCESS);
+    EXPECT_EQ(mpi_test_block_idle_count(), 2u);
+    int open = 0;
+    for (int fd : fds)
+        open += fd_is_open(fd);
+    EXPECT_EQ(open, 2);
+    // Another size never takes a waiting block.
+    MB_BLK other = nullptr;
+    ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&other, nullptr, nullptr, 4096), RK_SUCCESS);
+    EXPECT_EQ(mpi_test_block_idle_count(), 2u);
+    EXPECT_EQ(RK_MPI_SYS_MmzFree(other), RK_SUCCESS);
+}
+
+TEST_F(BufferBlocks, MemoryFoundByDescriptorOutlivesTheBlockAndIsNotLentMeanwhile)
+{
+    const RK_U32 len = 3 * 4096;
+    MB_BLK warm = nullptr;
+    ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&warm, nullptr, nullptr, len), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_SYS_MmzFree(warm), RK_SUCCESS); // a size that would be kept
+    MB_BLK blk = nullptr;
+    ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&blk, nullptr, nullptr, len), RK_SUCCESS);
+    int fd = RK_MPI_MB_Handle2Fd(blk);
+    MbMemoryRef memory = mb_memory_find_fd(fd);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->addr(), RK_MPI_MB_Handle2VirAddr(blk)); // the block's own mapping
+    EXPECT_EQ(memory->size(), len);
+    int copy = dup(fd);
+    EXPECT_EQ(mb_memory_find_fd(copy), nullptr);
+    close(copy);
+    std::memset(memory->addr(), 0x6B, len);
+    ASSERT_EQ(RK_MPI_SYS_MmzFree(blk), RK_SUCCESS);
+    EXPECT_EQ(mb_memory_find_fd(fd), nullptr);
+    EXPECT_EQ(mpi_test_block_idle_count(), 0u);
+    MB_BLK next = nullptr;
+    ASSERT_EQ(RK_MPI_SYS_MmzAlloc(&next, nullptr, nullptr, len), RK_SUCCESS);
+    EXPECT_NE(RK_MPI_MB_Handle2VirAddr(next), memory->addr());
+    EXPECT_EQ(memory->addr()[len - 1], 0x6B);
+    EXPECT_EQ(RK_MPI_SYS_MmzFree(next), RK_SUCCESS);
 }
 
 TEST_F(BufferBlocks, RefusesBadArguments)

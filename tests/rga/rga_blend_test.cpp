@@ -7,11 +7,9 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 
-class RgaBlend : public ::testing::Test
-{
+class RgaBlend : public ::testing::Test {
   protected:
     void TearDown() override
     {
@@ -38,7 +36,7 @@ TEST_F(RgaBlend, SourceOverUsesStraightAlpha)
     // Each case five pixels wide, so groups of four pixels mix cases.
     const int run = 5, width = run * static_cast<int>(std::size(cases)), height = 3;
     BgraPicture fg(width, height), out(width, height);
-    for (int round = 0; round < 2; ++round) { // through descriptors, then mappings
+    for (int round = 0; round < 2; ++round) { // first import, then imported anew
         SCOPED_TRACE(round == 0 ? "first import" : "imported again");
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -63,8 +61,7 @@ TEST_F(RgaBlend, SourceOverUsesStraightAlpha)
 TEST_F(RgaBlend, DestinationRowPaddingIsLeftAlone)
 {
     // A destination narrower than its stride: the bytes past each row's end belong to
-    // someone else and keep their value, whether written through the descriptor or a
-    // mapping.
+    // someone else and keep their value, on a first import and on later ones.
     BgraPicture src(8, 4), out(12, 4);
     src.fill({1, 2, 3, 255});
     out.fill({9, 9, 9, 9});

@@ -2,18 +2,19 @@
 #include "rga_testing.h"
 
 #include "fault_inject.h"
+#include "rockit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <set>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
-class RgaBuffers : public ::testing::Test
-{
+class RgaBuffers : public ::testing::Test {
   protected:
     void TearDown() override
     {
@@ -21,6 +22,67 @@ class RgaBuffers : public ::testing::Test
         EXPECT_EQ(rga_test_handle_count(), 0u);
     }
 };
+
+// Mappings of the media framework's buffer blocks in this process.
+int framework_block_mappings()
+{
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        count += line.find("memfd:rk-mb") != std::string::npos;
+    return count;
+}
+
+// An NV12 picture in a DMA buffer of the media framework.
+struct FrameworkPicture {
+    FrameworkPicture(int w, int h) : width(w), height(h)
+    {
+        EXPECT_EQ(RK_MPI_SYS_MmzAlloc(&blk, nullptr, nullptr, static_cast<RK_U32>(w * h * 3 / 2)),
+                  RK_SUCCESS);
+        bytes = static_cast<uint8_t *>(RK_MPI_MB_Handle2VirAddr(blk));
+    }
+    rga_buffer_handle_t import() const
+    {
+        im_handle_param_t param{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                RK_FORMAT_YCbCr_420_SP};
+        return importbuffer_fd(RK_MPI_MB_Handle2Fd(blk), &param);
+    }
+    int width, height;
+    MB_BLK blk = nullptr;
+    uint8_t *bytes = nullptr;
+};
+
+TEST(RgaOnFrameworkBlocks, JobsWorkOnTheBlockWhereItLiesEvenAfterItIsFreed)
+{
+    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+    FrameworkPicture src(64, 48), dst(48, 64);
+    ASSERT_NE(src.bytes, nullptr);
+    ASSERT_NE(dst.bytes, nullptr);
+    for (int i = 0; i < 64 * 48; ++i)
+        src.bytes[i] = static_cast<uint8_t>(i % 64 + i / 64); // luma: x + y
+    const int mappings = framework_block_mappings();
+    rga_buffer_handle_t src_h = src.import(), dst_h = dst.import();
+    ASSERT_NE(src_h, 0);
+    ASSERT_NE(dst_h, 0);
+    EXPECT_EQ(framework_block_mappings(), mappings); // no second mapping of either
+    rga_buffer_t src_img = wrapbuffer_handle_t(src_h, 64, 48, 64, 48, RK_FORMAT_YCbCr_420_SP);
+    rga_buffer_t dst_img = wrapbuffer_handle_t(dst_h, 48, 64, 48, 64, RK_FORMAT_YCbCr_420_SP);
+    ASSERT_EQ(imrotate_t(src_img, dst_img, IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_SUCCESS);
+    // Read through the framework's own address: the job wrote there. Turned clockwise,
+    // (x, y) shows the source's (y, 47 - x).
+    EXPECT_EQ(dst.bytes[0], 47);
+    EXPECT_EQ(dst.bytes[5 * 48 + 47], 5);
+    // The handle keeps the memory of a block freed meanwhile, as the engine keeps an
+    // imported DMA buffer.
+    std::memset(src.bytes, 77, 64 * 48);
+    ASSERT_EQ(RK_MPI_SYS_MmzFree(src.blk), RK_SUCCESS);
+    ASSERT_EQ(imrotate_t(src_img, dst_img, IM_HAL_TRANSFORM_ROT_90, 1), IM_STATUS_SUCCESS);
+    EXPECT_EQ(dst.bytes[0], 77);
+    EXPECT_EQ(dst.bytes[48 * 64 - 1], 77);
+    EXPECT_EQ(releasebuffer_handle(src_h), IM_STATUS_SUCCESS);
+    EXPECT_EQ(releasebuffer_handle(dst_h), IM_STATUS_SUCCESS);
+    ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
+}
 
 TEST(RgaStatus, CodesAndUsagesHaveTheLibraryValues)
 {

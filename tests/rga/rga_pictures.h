@@ -7,8 +7,7 @@
 #include <cstdint>
 
 // A memfd buffer mapped into the test, imported into the engine on demand.
-class TestBuffer
-{
+class TestBuffer {
   public:
     explicit TestBuffer(size_t size);
     ~TestBuffer();
@@ -23,9 +22,8 @@ class TestBuffer
     // released by the destructor) and returns the image record.
     rga_buffer_t image(int width, int height, int format);
 
-    // Releases the handle and imports the buffer anew: the engine has met it before
-    // and keeps it mapped from then on, where a first import reads and writes it
-    // through its descriptor.
+    // Releases the handle and imports the buffer anew, as the compositor does with its
+    // buffers in every pass.
     void import_again();
 
   private:

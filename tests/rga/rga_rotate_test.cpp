@@ -9,8 +9,7 @@
 #include <cmath>
 #include <functional>
 
-namespace
-{
+namespace {
 
 // Where the pixel at (x, y) of a w x h turned picture comes from in the source
 // (source sides sw x sh).
@@ -42,8 +41,7 @@ void fill_gradient(Nv12Picture &pic)
         }
 }
 
-class RgaRotate : public ::testing::Test
-{
+class RgaRotate : public ::testing::Test {
   protected:
     void TearDown() override
     {
@@ -54,7 +52,8 @@ class RgaRotate : public ::testing::Test
 
 TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
 {
-    const int sides[][2] = {{64, 48}, {200, 120}};
+    // The last one spans several tiles of a turn both ways, with part tiles at the ends.
+    const int sides[][2] = {{64, 48}, {200, 120}, {600, 262}};
     for (const TurnCase &turn : kTurnCases)
         for (const auto &side : sides) {
             SCOPED_TRACE(::testing::Message() << turn.name << " of " << side[0] << "x" << side[1]);
@@ -62,7 +61,7 @@ TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
             int dw = turn.swaps_sides ? sh : sw, dh = turn.swaps_sides ? sw : sh;
             Nv12Picture src(sw, sh), dst(dw, dh);
             fill_gradient(src);
-            for (int round = 0; round < 2; ++round) { // through descriptors, then mappings
+            for (int round = 0; round < 2; ++round) { // first import, then imported anew
                 SCOPED_TRACE(round == 0 ? "first import" : "imported again");
                 if (round == 1) {
                     src.import_again();

@@ -19,7 +19,10 @@ endforeach()
 # The speed of the compositor's passes: a Google Benchmark program, run by hand (never
 # by ctest), built when the library is installed.
 if(benchmark_FOUND)
-    add_executable(compositor_bench ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp)
+    add_executable(compositor_bench ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/compositor_reference.cpp)
     panel_warnings(compositor_bench)
-    target_link_libraries(compositor_bench PRIVATE rga rockit benchmark::benchmark)
+    target_include_directories(compositor_bench SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})
+    target_link_libraries(compositor_bench PRIVATE rga rockit benchmark::benchmark
+                          ${LIBYUV_LIBRARY})
 endif()

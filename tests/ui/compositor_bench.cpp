@@ -6,18 +6,27 @@
 // Camera frames are fresh in every pass: the channel's few capture buffers take turns,
 // and each is flushed from the CPU caches before its pass, as a frame that the camera
 // wrote by DMA would be.
+//
+// After the benchmarks, each pass runs in turns with the same pass written straight
+// with libyuv (compositor_reference.h) on the same frames, and the medians and their
+// ratio are printed: on a loaded machine the ratio holds where the times drift.
 
+#include "compositor_reference.h"
 #include "rga_im2d.h"
 #include "rockit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <emmintrin.h>
+#include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kCamW = 1920, kCamH = 1080;
 constexpr int kLcdW = 720, kLcdH = 1280;
@@ -58,6 +67,21 @@ void ui_paint(uint8_t *bgra)
     fill(500, 200, 180, 60, 255);
 }
 
+// Smooth ramps, different in every frame, so that scaling has something to weigh.
+void frame_paint(uint8_t *nv12, int frame)
+{
+    for (int y = 0; y < kCamH; ++y)
+        for (int x = 0; x < kCamW; ++x)
+            nv12[static_cast<size_t>(y) * kCamW + x] =
+                static_cast<uint8_t>(16 + (x / 9 + y / 5 + frame * 40) % 220);
+    uint8_t *uv = nv12 + static_cast<size_t>(kCamW) * kCamH;
+    for (int y = 0; y < kCamH / 2; ++y)
+        for (int x = 0; x < kCamW; x += 2) {
+            uv[static_cast<size_t>(y) * kCamW + x] = static_cast<uint8_t>(64 + (x / 7) % 128);
+            uv[static_cast<size_t>(y) * kCamW + x + 1] = static_cast<uint8_t>(64 + (y / 3) % 128);
+        }
+}
+
 // Evicts the buffer's bytes from every cache level.
 void cache_flush(const uint8_t *bytes, size_t size)
 {
@@ -82,7 +106,7 @@ struct Rig {
         frame_size = cal.u32MBSize;
         for (int i = 0; i < kFrames; ++i) {
             frames.push_back(block_alloc(frame_size));
-            std::memset(frames.back().bytes, 16 + i * 60, frame_size);
+            frame_paint(frames.back().bytes, i);
         }
         ui = block_alloc(static_cast<size_t>(kLcdW) * kLcdH * 4);
         out = block_alloc(static_cast<size_t>(kLcdW) * kLcdH * 4);
@@ -179,6 +203,86 @@ BENCHMARK(BM_UiOnlyPass)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
+struct Timing {
+    double wall_ms;
+    double cpu_ms;
+};
+
+double now_ms(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+Timing time_call(const std::function<void()> &call)
+{
+    double wall = now_ms(CLOCK_MONOTONIC), cpu = now_ms(CLOCK_THREAD_CPUTIME_ID);
+    call();
+    return {now_ms(CLOCK_MONOTONIC) - wall, now_ms(CLOCK_THREAD_CPUTIME_ID) - cpu};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `ours` and `reference` in turns, `rounds` times each, with `prepare` before
+// every single run and the order swapped every round; prints the medians and ratios.
+void compare(const char *name, int rounds, const std::function<void(int)> &prepare,
+             const std::function<void(int)> &ours, const std::function<void(int)> &reference)
+{
+    std::vector<double> ours_wall, ours_cpu, ref_wall, ref_cpu, ratio_wall, ratio_cpu;
+    for (int round = 0; round < rounds; ++round) {
+        Timing t[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool ours_now = (k + round) % 2 == 0;
+            prepare(round);
+            t[ours_now ? 0 : 1] = time_call([&] { (ours_now ? ours : reference)(round); });
+        }
+        ours_wall.push_back(t[0].wall_ms), ours_cpu.push_back(t[0].cpu_ms);
+        ref_wall.push_back(t[1].wall_ms), ref_cpu.push_back(t[1].cpu_ms);
+        ratio_wall.push_back(t[0].wall_ms / t[1].wall_ms);
+        ratio_cpu.push_back(t[0].cpu_ms / t[1].cpu_ms);
+    }
+    std::printf("%-12s ours %.3f ms (CPU %.3f), libyuv reference %.3f ms (CPU %.3f); "
+                "ratio, median of rounds: %.2f (CPU %.2f); %d rounds\n",
+                name, median(ours_wall), median(ours_cpu), median(ref_wall), median(ref_cpu),
+                median(ratio_wall), median(ratio_cpu), rounds);
+}
+
+// Largest difference of one channel between two BGRA pictures of the screen's size.
+int largest_difference(const uint8_t *a, const uint8_t *b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kLcdW) * kLcdH * 4; ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+void compare_with_reference(int rounds)
+{
+    Rig &rig = *g_rig;
+    CompositorReference reference(kLcdW, kLcdH);
+    std::vector<uint8_t> ref_out(static_cast<size_t>(kLcdW) * kLcdH * 4);
+    auto frame_of = [&](int round) -> const Block & { return rig.frames[round % kFrames]; };
+    auto ref_full = [&](int round) {
+        reference.full_screen({frame_of(round).bytes, kCamW, kCamH}, rig.ui.bytes, ref_out.data());
+    };
+    ref_full(0);
+    full_screen_pass(frame_of(0));
+    std::printf("full screen: the two outputs differ by %d levels at most\n",
+                largest_difference(rig.out.bytes, ref_out.data()));
+    compare(
+        "full screen", rounds,
+        [&](int round) { cache_flush(frame_of(round).bytes, rig.frame_size); },
+        [&](int round) { full_screen_pass(frame_of(round)); }, ref_full);
+    compare(
+        "UI only", rounds, [](int) {}, [](int) { ui_only_pass(); },
+        [&](int) { reference.ui_only(rig.ui.bytes, ref_out.data()); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,5 +297,6 @@ int main(int argc, char **argv)
         full_screen_pass(cam), full_screen_pass(cam);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    compare_with_reference(300);
     return 0;
 }

@@ -236,7 +236,9 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
 {
     int threads_before = thread_count();
     size_t blocks_before = mpi_test_block_count();
-    size_t fds_before = memfd_descriptors().size();
+    // Freed rotation buffers wait in the framework's pool, descriptors and all, for
+    // the next pass: only those may remain.
+    size_t fds_before = memfd_descriptors().size() - mpi_test_block_idle_count();
     start();
     set_windows({full_screen_window(1)});
     ASSERT_TRUE(wait_more_frames(2));
@@ -246,7 +248,7 @@ TEST_F(CompositorPass, DeinitDuringAFrameWaitEndsAfterThatPassAndLeavesNothing)
     stop();
     EXPECT_EQ(thread_count(), threads_before);
     EXPECT_EQ(mpi_test_block_count(), blocks_before);
-    EXPECT_EQ(memfd_descriptors().size(), fds_before);
+    EXPECT_EQ(memfd_descriptors().size() - mpi_test_block_idle_count(), fds_before);
     EXPECT_EQ(rga_test_handle_count(), 0u);
     // The frame of the last pass came back: the caller can hold both buffers again.
     ASSERT_EQ(RK_MPI_VI_SetChnFreeze(1, 1, RK_FALSE), RK_SUCCESS);

@@ -23,12 +23,16 @@ RK_S32 RK_MPI_SYS_Init(void);
 RK_S32 RK_MPI_SYS_Exit(void);
 
 // Allocates a DMA buffer block of `len` bytes into *blk. Names and zone are kept for
-// diagnostics only and may be null.
+// diagnostics only and may be null. A block freed lately at the same size may lend
+// its memory and descriptor to the new handle: the bytes are then what they were,
+// where a fresh block is zero-filled.
 RK_S32 RK_MPI_SYS_MmzAlloc(MB_BLK *blk, const RK_CHAR *mmb_name, const RK_CHAR *zone_name,
                            RK_U32 len);
 
 // Frees a block from RK_MPI_SYS_MmzAlloc; an unknown or already freed handle gets
-// RK_ERR_MB_UNEXIST.
+// RK_ERR_MB_UNEXIST. The handle is gone at once. When blocks of this size were freed
+// before (a buffer allocated again and again), the memory and its descriptor wait for
+// the next allocation of the size, two blocks at most; else both are let go now.
 RK_S32 RK_MPI_SYS_MmzFree(MB_BLK blk);
 
 // Makes every picture that channel `src` produces flow into channel `dest` as well, for

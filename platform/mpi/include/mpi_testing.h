@@ -7,6 +7,10 @@
 // Buffer blocks alive now (all kinds: DMA buffers, frames, graphics buffers).
 size_t mpi_test_block_count(void);
 
+// Freed DMA buffers that wait, each with its memory and descriptor, for the next
+// RK_MPI_SYS_MmzAlloc of their size (RK_MPI_SYS_Exit lets them go).
+size_t mpi_test_block_idle_count(void);
+
 // Whether RK_MPI_SYS_Init has run without a matching RK_MPI_SYS_Exit.
 bool mpi_test_sys_running(void);
 

@@ -10,8 +10,9 @@ extern "C" {
 
 // Imports the buffer behind `fd` for a picture described by `param`. Returns its
 // handle, or 0 when the descriptor is unknown, the description is invalid or the
-// picture does not fit in the buffer. The handle keeps its own mapping of the buffer:
-// the caller may close `fd` afterwards; the handle stays valid until released.
+// picture does not fit in the buffer. The handle keeps the buffer's memory: the
+// caller may close `fd` (or free the buffer's block) afterwards; the handle stays
+// valid until released.
 rga_buffer_handle_t importbuffer_fd(int fd, im_handle_param_t *param);
 
 // Gives a handle back. IM_STATUS_SUCCESS, or IM_STATUS_INVALID_PARAM for a handle
