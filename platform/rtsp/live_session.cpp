@@ -2,6 +2,7 @@
 
 #include "rtsp_demo.h"
 #include "rtsp_server.h"
+#include "signal_ref.h"
 
 #include <utility>
 
@@ -14,28 +15,6 @@ constexpr const char *kClientPipeline =
     "( appsrc name=feed is-live=true format=time min-latency=0 max-bytes=0 "
     "caps=video/x-h264,stream-format=byte-stream,alignment=au "
     "! rtph264pay name=pay0 pt=96 config-interval=0 )";
-
-// What a GStreamer signal handler gets to find its session, if it still exists. GLib
-// hands it from the thread that connects to the one that emits, and later to the one
-// that drops it, with locks that ThreadSanitizer cannot see (futexes); every touch goes
-// through this mutex, which exists before any thread, so that it sees the order.
-std::mutex g_session_refs_mutex;
-
-struct SessionRef {
-    std::weak_ptr<LiveSession> session;
-};
-
-void drop_weak_self(gpointer data, GClosure *)
-{
-    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
-    delete static_cast<SessionRef *>(data);
-}
-
-std::shared_ptr<LiveSession> lock_weak_self(gpointer data)
-{
-    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
-    return static_cast<SessionRef *>(data)->session.lock();
-}
 
 // The RTP session's sender reports read the pipeline clock (NTP time through the
 // session's pair) and relate it to the frames' own times, not to when they were sent.
@@ -56,7 +35,7 @@ std::shared_ptr<LiveSession> LiveSession::create(std::shared_ptr<RtspServer> ser
 {
     std::shared_ptr<LiveSession> session(new LiveSession(std::move(server), std::move(path)));
     g_signal_connect_data(session->factory_, "media-configure", G_CALLBACK(on_media_configure),
-                          session->new_weak_self(), drop_weak_self, GConnectFlags(0));
+                          session->new_weak_self(), signal_ref_drop<LiveSession>, GConnectFlags(0));
     return session;
 }
 
@@ -82,8 +61,7 @@ LiveSession::~LiveSession()
 
 gpointer LiveSession::new_weak_self()
 {
-    std::lock_guard<std::mutex> lock(g_session_refs_mutex);
-    return new SessionRef{weak_from_this()};
+    return signal_ref_new(weak_from_this());
 }
 
 int LiveSession::set_video(int codec_id, const uint8_t *codec_data, int data_len)
@@ -137,12 +115,33 @@ int LiveSession::send(const uint8_t *data, size_t len, uint64_t ts_us)
 
 // Clients find the path only once the session can start them with a picture: a
 // client's set-up waits, on the client thread that serves every client, for the first
-// frame of its pipeline.
+// frame of its pipeline. A DESCRIBE that came earlier waits for this (DescribeGate).
 void LiveSession::mount_locked()
 {
     gst_rtsp_mount_points_add_factory(server_->mounts(), path_.c_str(),
                                       GST_RTSP_MEDIA_FACTORY(g_object_ref(factory_)));
     mounted_ = true;
+    describable_.notify_all();
+}
+
+void LiveSession::open_to_describes()
+{
+    std::shared_ptr<RtspServer> server;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        server = server_;
+    }
+    if (server != nullptr)
+        server->describe_gate().add(path_, shared_from_this());
+}
+
+bool LiveSession::wait_until_describable(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++describes_waiting_;
+    bool describable = describable_.wait_for(lock, wait, [this] { return mounted_ || closed_; });
+    --describes_waiting_;
+    return describable;
 }
 
 void LiveSession::close()
@@ -156,7 +155,9 @@ void LiveSession::close()
         closed_ = true;
         was_mounted = mounted_;
         server = std::move(server_);
+        describable_.notify_all();
     }
+    server->describe_gate().remove(path_, this);
     if (was_mounted)
         gst_rtsp_mount_points_remove_factory(server->mounts(), path_.c_str());
     server->drop_path(path_);
@@ -172,13 +173,13 @@ void LiveSession::close()
 
 void LiveSession::on_media_configure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer weak_self)
 {
-    if (std::shared_ptr<LiveSession> self = lock_weak_self(weak_self))
+    if (std::shared_ptr<LiveSession> self = signal_ref_lock<LiveSession>(weak_self))
         self->adopt_media(media);
 }
 
 void LiveSession::on_media_unprepared(GstRTSPMedia *media, gpointer weak_self)
 {
-    if (std::shared_ptr<LiveSession> self = lock_weak_self(weak_self))
+    if (std::shared_ptr<LiveSession> self = signal_ref_lock<LiveSession>(weak_self))
         self->drop_feed(media);
 }
 
@@ -194,7 +195,7 @@ void LiveSession::adopt_media(GstRTSPMedia *media)
     gst_element_set_base_time(GST_ELEMENT(pipeline), 0);
     g_signal_connect(pipeline, "element-added", G_CALLBACK(on_pipeline_element_added), nullptr);
     g_signal_connect_data(media, "unprepared", G_CALLBACK(on_media_unprepared), new_weak_self(),
-                          drop_weak_self, GConnectFlags(0));
+                          signal_ref_drop<LiveSession>, GConnectFlags(0));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         StreamFeed feed(media, GST_APP_SRC(src));
@@ -236,5 +237,6 @@ rtsp_test_session_stats LiveSession::stats()
     stats.frames_taken = frames_taken_;
     stats.frames_sent = frames_sent_;
     stats.frames_dropped = frames_dropped_;
+    stats.describes_waiting = describes_waiting_;
     return stats;
 }

@@ -5,7 +5,8 @@
 //
 // Threads: set_video, sync, send and close come from the library's callers;
 // GStreamer's client thread builds a client's pipeline, and one of GStreamer's threads
-// reports its end. The session mutex guards the codec, the time pair, the cache, the
+// reports its end; a client's DESCRIBE may wait on the client thread for the first
+// key frame. The session mutex guards the codec, the time pair, the cache, the
 // feeds and the counters; it is never held while waiting for the server thread.
 
 #include "gop_cache.h"
@@ -13,6 +14,8 @@
 #include "rtsp_testing.h"
 #include "stream_feed.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,6 +39,12 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
     void sync(const TimePair &pair);
     // 0 when taken; -1 without video, after close, or without a NAL unit in `data`.
     int send(const uint8_t *data, size_t len, uint64_t ts_us);
+    // From now on a DESCRIBE of the path that comes before the first key frame waits
+    // for it (DescribeGate).
+    void open_to_describes();
+    // Waits up to `wait` until a DESCRIBE can be answered: the path is served or the
+    // session closed. False when the wait ran out.
+    bool wait_until_describable(std::chrono::milliseconds wait);
     // Ends every client's stream, disconnects the clients and leaves the path. Safe to
     // call again.
     void close();
@@ -58,6 +67,7 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
     GstRTSPMediaFactory *factory_ = nullptr;
 
     std::mutex mutex_;
+    std::condition_variable describable_; // mounted_ or closed_ became true
     bool video_set_ = false;
     bool mounted_ = false;
     bool closed_ = false;
@@ -67,4 +77,5 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
     uint64_t frames_taken_ = 0;
     uint64_t frames_sent_ = 0;
     uint64_t frames_dropped_ = 0;
+    int describes_waiting_ = 0;
 };

@@ -48,9 +48,12 @@ extern "C" rtsp_session_handle rtsp_new_session(rtsp_demo_handle demo, const cha
     if (server == nullptr || path == nullptr || path[0] != '/' ||
         injected("rtsp_new_session", &code))
         return nullptr;
-    rtsp_session_handle handle = handles_add_session(demo, LiveSession::create(server, path));
+    std::shared_ptr<LiveSession> live = LiveSession::create(server, path);
+    rtsp_session_handle handle = handles_add_session(demo, live);
     if (handle == nullptr)
         std::fprintf(stderr, "rtsp_new_session: %s: the server has a session there\n", path);
+    else
+        live->open_to_describes();
     return handle;
 }
 

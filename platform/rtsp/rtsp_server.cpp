@@ -123,6 +123,7 @@ bool RtspServer::listen(int port, std::string *reason)
     gst_rtsp_server_set_service(server_, std::to_string(port).c_str());
     mounts_ = gst_rtsp_server_get_mount_points(server_);
     pool_ = gst_rtsp_server_get_session_pool(server_);
+    g_signal_connect(server_, "client-connected", G_CALLBACK(on_client_connected), this);
 
     GError *error = nullptr;
     listener_ = gst_rtsp_server_create_source(server_, nullptr, &error);
@@ -133,6 +134,12 @@ bool RtspServer::listen(int port, std::string *reason)
     }
     g_source_attach(listener_, context_);
     return true;
+}
+
+// On the server thread, which ends before the server goes.
+void RtspServer::on_client_connected(GstRTSPServer *, GstRTSPClient *client, gpointer self)
+{
+    static_cast<RtspServer *>(self)->gate_->watch(client);
 }
 
 void RtspServer::run_loop()

@@ -7,6 +7,8 @@
 // thread could be freed while this thread ran one of its timers (a crash inside
 // GStreamer 1.22 seen in the sixteen-client test).
 
+#include "describe_gate.h"
+
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <atomic>
@@ -44,6 +46,7 @@ class RtspServer {
     void request_expiry();
 
     GstRTSPMountPoints *mounts() const { return mounts_; }
+    DescribeGate &describe_gate() { return *gate_; }
     int client_count() const;
 
   private:
@@ -53,6 +56,7 @@ class RtspServer {
     void run_locked(const std::function<void()> &work); // call_mutex_ held
     static gboolean run_loop_call(gpointer call);
     void drop_clients_and_sessions();
+    static void on_client_connected(GstRTSPServer *server, GstRTSPClient *client, gpointer self);
 
     GMainContext *context_ = nullptr;
     GMainLoop *loop_ = nullptr;
@@ -60,6 +64,8 @@ class RtspServer {
     GstRTSPMountPoints *mounts_ = nullptr;
     GstRTSPSessionPool *pool_ = nullptr;
     GSource *listener_ = nullptr;
+    // Shared with the clients' DESCRIBE handlers, which may outlive the server by a wait.
+    const std::shared_ptr<DescribeGate> gate_ = std::make_shared<DescribeGate>();
     std::thread thread_;
     // Serialises calls onto the loop with stop(), so no call waits on a loop that quit.
     std::mutex call_mutex_;

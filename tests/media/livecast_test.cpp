@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -177,6 +178,24 @@ TEST_F(Livecast, InitServesLive0OnPort554UntilDeinit)
     rtsp_demo_handle next = create_rtsp_demo(554);
     EXPECT_NE(next, nullptr) << "port 554 still taken after deinit";
     rtsp_del_demo(next);
+}
+
+// A player that connects between init and the encoder's first frame gets the stream.
+TEST_F(Livecast, PlayerThatAsksBeforeTheFirstFrameDecodesTheStream)
+{
+    livecast_init();
+    std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "udp", 25);
+    rtsp_test_session_stats stats{};
+    ASSERT_TRUE(test_wait::until(
+        [&] {
+            rtsp_test_session_stats_get(g_rtsp_session_0, &stats);
+            return stats.describes_waiting == 1 || !player->running();
+        },
+        [] { return "the player's DESCRIBE never reached the session"; }));
+    ASSERT_EQ(stats.describes_waiting, 1) << "the player ended: " << player->errors();
+    FrameFeeder feeder(clip(), livecast_send_live0);
+    ASSERT_TRUE(ended_cleanly(player.get()));
+    EXPECT_EQ(decoded_frames(player->output()), 25);
 }
 
 TEST_F(Livecast, EveryFrameIsFollowedByOneEventStepOnItsServerUnderTheSameHold)

@@ -27,9 +27,11 @@ typedef struct rtsp_session *rtsp_session_handle;
 // standard error, when the port cannot be bound (in use, no permission, out of range).
 rtsp_demo_handle create_rtsp_demo(int port);
 
-// A session that clients reach at rtsp://<host>:<port><path>. Clients can connect once
-// the session has been given its codec and its first key frame; before that the path
-// answers 404 Not Found.
+// A session that clients reach at rtsp://<host>:<port><path>. Clients are served once
+// the session has been given its codec and its first key frame; a DESCRIBE that comes
+// earlier waits for that key frame up to 5 seconds (on the thread that answers every
+// client's requests), then gets 503 Service Unavailable. Null when the server already
+// has a session at that path.
 rtsp_session_handle rtsp_new_session(rtsp_demo_handle demo, const char *path);
 
 // Sets the session's video codec: only RTSP_CODEC_H264 is served, anything else is

@@ -21,6 +21,7 @@ typedef struct {
     uint64_t frames_taken;   // access units accepted by rtsp_tx_video
     uint64_t frames_sent;    // frames handed to client pipelines, all clients together
     uint64_t frames_dropped; // frames skipped for clients that could not keep up
+    int describes_waiting;   // clients' DESCRIBE requests waiting for the first key frame
 } rtsp_test_session_stats;
 
 // The session's counters; -1 for no session.

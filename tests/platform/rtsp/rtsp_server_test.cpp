@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -163,24 +164,82 @@ TEST_F(RtspServerTest, EveryCallAcceptsNullAndStaleHandles)
     EXPECT_EQ(rtsp_do_event(server_), 0);
 }
 
-TEST_F(RtspServerTest, ServesNothingUntilItHasAKeyFrameOfH264)
+TEST_F(RtspServerTest, TakesFramesOnlyOnceItsCodecIsH264)
 {
     rtsp_session_handle session = rtsp_new_session(server_ = create_rtsp_demo(kPort), "/live/0");
     const std::vector<uint8_t> &key = clip().units[0];
-    const std::vector<uint8_t> &inter = clip().units[1];
     for (int codec : {0, 2, 8, 12}) {
         SCOPED_TRACE("codec " + std::to_string(codec));
         EXPECT_EQ(rtsp_set_video(session, codec, nullptr, 0), -1);
     }
     EXPECT_EQ(rtsp_tx_video(session, key.data(), int(key.size()), 0), -1) << "no video set";
-    EXPECT_EQ(describe_status(kLiveUrl), 404);
-
     ASSERT_EQ(rtsp_set_video(session, RTSP_CODEC_H264, nullptr, 0), 0);
-    EXPECT_EQ(rtsp_tx_video(session, inter.data(), int(inter.size()), 0), 0);
-    EXPECT_EQ(describe_status(kLiveUrl), 404) << "a client could not decode yet";
     EXPECT_EQ(rtsp_tx_video(session, key.data(), int(key.size()), 0), 0);
     EXPECT_EQ(describe_status(kLiveUrl), 200);
-    EXPECT_EQ(describe_status("rtsp://127.0.0.1:554/live/1"), 404);
+    EXPECT_EQ(describe_status("rtsp://127.0.0.1:554/live/1"), 404) << "a path without a session";
+}
+
+// A player that asks just before the camera's first picture gets the stream.
+TEST_F(RtspServerTest, DescribeBeforeTheFirstKeyFrameWaitsForItAndGetsTheStream)
+{
+    rtsp_session_handle session = serve();
+    RtspWireClient client;
+    ASSERT_TRUE(client.connect(kPort));
+    std::future<RtspReply> reply = std::async(std::launch::async, [&client] {
+        return client.request("DESCRIBE", kLiveUrl, "Accept: application/sdp\r\n");
+    });
+    rtsp_test_session_stats stats{};
+    auto answered = [&reply] {
+        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    ASSERT_TRUE(test_wait::until(
+        [&] {
+            rtsp_test_session_stats_get(session, &stats);
+            return stats.describes_waiting == 1 || answered();
+        },
+        [] { return "the DESCRIBE neither waited nor was answered"; }));
+    ASSERT_EQ(stats.describes_waiting, 1)
+        << "answered " << reply.get().status << " before the first frame";
+    // A frame that is no key frame does not end the wait.
+    const std::vector<uint8_t> &inter = clip().units[1];
+    ASSERT_EQ(rtsp_tx_video(session, inter.data(), int(inter.size()), rtsp_get_reltime()), 0);
+    const std::vector<uint8_t> &key = clip().units[0];
+    ASSERT_EQ(rtsp_tx_video(session, key.data(), int(key.size()), rtsp_get_reltime()), 0);
+
+    RtspReply got = reply.get();
+    EXPECT_EQ(got.status, 200);
+    EXPECT_NE(got.body.find("H264/90000"), std::string::npos) << got.body;
+    ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
+    EXPECT_EQ(stats.describes_waiting, 0);
+}
+
+TEST_F(RtspServerTest, DescribeOfASessionThatGetsNoKeyFrameIsAnsweredServiceUnavailable)
+{
+    rtsp_session_handle session = serve();
+    const std::vector<uint8_t> &inter = clip().units[1];
+    ASSERT_EQ(rtsp_tx_video(session, inter.data(), int(inter.size()), 0), 0);
+    EXPECT_EQ(describe_status(kLiveUrl), 503) << "a client could not decode yet";
+    EXPECT_EQ(describe_status("rtsp://127.0.0.1:554/live/1"), 404) << "a path without a session";
+}
+
+// Deleting the session ends a waiting DESCRIBE at once: the path is gone.
+TEST_F(RtspServerTest, DescribeWaitingForAKeyFrameEndsWhenTheSessionIsDeleted)
+{
+    rtsp_session_handle session = serve();
+    RtspWireClient client;
+    ASSERT_TRUE(client.connect(kPort));
+    std::future<RtspReply> reply = std::async(std::launch::async, [&client] {
+        return client.request("DESCRIBE", kLiveUrl, "Accept: application/sdp\r\n");
+    });
+    rtsp_test_session_stats stats{};
+    ASSERT_TRUE(test_wait::until(
+        [&] {
+            rtsp_test_session_stats_get(session, &stats);
+            return stats.describes_waiting == 1;
+        },
+        [] { return "the DESCRIBE did not wait"; }));
+    EXPECT_EQ(rtsp_del_session(session), 0);
+    EXPECT_EQ(reply.get().status, 404);
 }
 
 TEST_F(RtspServerTest, RefusesDataWithoutAnAccessUnit)
