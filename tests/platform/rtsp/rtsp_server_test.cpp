@@ -42,6 +42,33 @@ int describe_status(const std::string &url)
     return client.request("DESCRIBE", url, "Accept: application/sdp\r\n").status;
 }
 
+// Sends a DESCRIBE of /live/0 from a thread of its own and waits until the session
+// holds it; fails saying what the server answered instead.
+::testing::AssertionResult describe_held(rtsp_session_handle session, RtspWireClient *client,
+                                         std::future<RtspReply> *reply)
+{
+    if (!client->connect(kPort))
+        return ::testing::AssertionFailure() << "no connection";
+    *reply = std::async(std::launch::async, [client] {
+        return client->request("DESCRIBE", kLiveUrl, "Accept: application/sdp\r\n");
+    });
+    rtsp_test_session_stats stats{};
+    bool answered = false;
+    ::testing::AssertionResult seen = test_wait::until(
+        [&] {
+            rtsp_test_session_stats_get(session, &stats);
+            answered = reply->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            return stats.describes_waiting == 1 || answered;
+        },
+        [] { return "the DESCRIBE neither waited nor was answered"; });
+    if (!seen)
+        return seen;
+    if (stats.describes_waiting != 1)
+        return ::testing::AssertionFailure()
+               << "answered " << reply->get().status << " before the first key frame";
+    return ::testing::AssertionSuccess();
+}
+
 class RtspServerTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(clip().units.empty()) << "libx264 made no clip"; }
@@ -184,22 +211,8 @@ TEST_F(RtspServerTest, DescribeBeforeTheFirstKeyFrameWaitsForItAndGetsTheStream)
 {
     rtsp_session_handle session = serve();
     RtspWireClient client;
-    ASSERT_TRUE(client.connect(kPort));
-    std::future<RtspReply> reply = std::async(std::launch::async, [&client] {
-        return client.request("DESCRIBE", kLiveUrl, "Accept: application/sdp\r\n");
-    });
-    rtsp_test_session_stats stats{};
-    auto answered = [&reply] {
-        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    ASSERT_TRUE(test_wait::until(
-        [&] {
-            rtsp_test_session_stats_get(session, &stats);
-            return stats.describes_waiting == 1 || answered();
-        },
-        [] { return "the DESCRIBE neither waited nor was answered"; }));
-    ASSERT_EQ(stats.describes_waiting, 1)
-        << "answered " << reply.get().status << " before the first frame";
+    std::future<RtspReply> reply;
+    ASSERT_TRUE(describe_held(session, &client, &reply));
     // A frame that is no key frame does not end the wait.
     const std::vector<uint8_t> &inter = clip().units[1];
     ASSERT_EQ(rtsp_tx_video(session, inter.data(), int(inter.size()), rtsp_get_reltime()), 0);
@@ -209,6 +222,7 @@ TEST_F(RtspServerTest, DescribeBeforeTheFirstKeyFrameWaitsForItAndGetsTheStream)
     RtspReply got = reply.get();
     EXPECT_EQ(got.status, 200);
     EXPECT_NE(got.body.find("H264/90000"), std::string::npos) << got.body;
+    rtsp_test_session_stats stats{};
     ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
     EXPECT_EQ(stats.describes_waiting, 0);
 }
@@ -222,22 +236,13 @@ TEST_F(RtspServerTest, DescribeOfASessionThatGetsNoKeyFrameIsAnsweredServiceUnav
     EXPECT_EQ(describe_status("rtsp://127.0.0.1:554/live/1"), 404) << "a path without a session";
 }
 
-// Deleting the session ends a waiting DESCRIBE at once: the path is gone.
+// Deleting the session ends a waiting DESCRIBE: the path is gone.
 TEST_F(RtspServerTest, DescribeWaitingForAKeyFrameEndsWhenTheSessionIsDeleted)
 {
     rtsp_session_handle session = serve();
     RtspWireClient client;
-    ASSERT_TRUE(client.connect(kPort));
-    std::future<RtspReply> reply = std::async(std::launch::async, [&client] {
-        return client.request("DESCRIBE", kLiveUrl, "Accept: application/sdp\r\n");
-    });
-    rtsp_test_session_stats stats{};
-    ASSERT_TRUE(test_wait::until(
-        [&] {
-            rtsp_test_session_stats_get(session, &stats);
-            return stats.describes_waiting == 1;
-        },
-        [] { return "the DESCRIBE did not wait"; }));
+    std::future<RtspReply> reply;
+    ASSERT_TRUE(describe_held(session, &client, &reply));
     EXPECT_EQ(rtsp_del_session(session), 0);
     EXPECT_EQ(reply.get().status, 404);
 }
