@@ -8,10 +8,19 @@ function(panel_warnings target)
 endfunction()
 
 # The test program `NAME` run by CTest (through the emulator when the build has one),
-# with its time limit in seconds, its labels and its environment.
+# with its time limit in seconds, its labels and its environment. NETNS runs it in a
+# private network namespace with loopback up (tests/netns-run), for tests that serve or
+# connect to ports; where no namespace can be made, the test is skipped with the reason
+# in its output.
 function(panel_register_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;ENV" ${ARGN})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    cmake_parse_arguments(T "NETNS" "NAME;TIMEOUT" "LABELS;ENV" ${ARGN})
+    if(T_NETNS)
+        add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tests/netns-run
+                                        ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
@@ -21,11 +30,12 @@ function(panel_register_test)
     endif()
 endfunction()
 
-# panel_add_test(NAME n SOURCES a.cpp ... [LIBS l ...] [LABELS threaded ...] [ENV K=V ...])
+# panel_add_test(NAME n SOURCES a.cpp ... [LIBS l ...] [LABELS threaded ...] [ENV K=V ...]
+#                [NETNS])
 # One GoogleTest binary per module or subsystem; it lands in build/bin like every
 # executable. Tests labelled "threaded" are also run under ThreadSanitizer.
 function(panel_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "NETNS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     set_target_properties(${T_NAME} PROPERTIES PANEL_TEST TRUE)
     panel_warnings(${T_NAME})
@@ -34,7 +44,12 @@ function(panel_add_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    panel_register_test(NAME ${T_NAME} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENV ${T_ENV})
+    set(netns)
+    if(T_NETNS)
+        set(netns NETNS)
+    endif()
+    panel_register_test(NAME ${T_NAME} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENV ${T_ENV}
+                        ${netns})
 endfunction()
 
 # panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [LABELS threaded ...] [ENV K=V ...])
