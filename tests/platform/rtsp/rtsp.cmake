@@ -25,7 +25,7 @@ set(RTSP_TEST_ENV G_SLICE=always-malloc)
 panel_add_test(NAME rtsp_server_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_server_test.cpp
                        ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
-               LIBS rtsp_test_support rockit LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+               LIBS rtsp_test_support rockit test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
 target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
 panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_stream_test.cpp
