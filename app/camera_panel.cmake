@@ -2,8 +2,8 @@
 # media pipeline's display path, on rockit, LVGL and librga.
 add_executable(camera_panel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(camera_panel PRIVATE
-    tp preview gpio
-    frontloop compositor fingerlink setting
-    linkage camfeed screenout
-    rockit lvgl rga)
+    panel_tp panel_preview panel_gpio
+    panel_frontloop panel_compositor panel_fingerlink panel_setting
+    panel_linkage panel_camfeed panel_screenout
+    panel_rockit panel_lvgl panel_rga)
 panel_warnings(camera_panel)

@@ -11,13 +11,13 @@
 
 # target      pkg-config module  library  umbrella header
 set(panel_board_libraries
-    "rockit     rockit             rockit   rockit.h"
-    "rga        librga             rga      rga_im2d.h"
-    "lvgl       lvgl               lvgl     lvgl.h"
-    "rkaiq      rkaiq              rkaiq    rkaiq.h"
-    "rk_param   rk_param           rk_param rk_param.h"
-    "rtsp_demo  rtsp_demo          rtsp_demo rtsp_demo.h"
-    "libdrm     libdrm             drm      xf86drm.h")
+    "panel_rockit     rockit             rockit   rockit.h"
+    "panel_rga        librga             rga      rga_im2d.h"
+    "panel_lvgl       lvgl               lvgl     lvgl.h"
+    "panel_rkaiq      rkaiq              rkaiq    rkaiq.h"
+    "panel_rk_param   rk_param           rk_param rk_param.h"
+    "panel_rtsp_demo  rtsp_demo          rtsp_demo rtsp_demo.h"
+    "panel_libdrm     libdrm             drm      xf86drm.h")
 
 # Makes `target` an imported library from its pkg-config module or from the search
 # paths; sets `found_var` to TRUE or FALSE, and reports what is missing.
@@ -59,4 +59,4 @@ if(panel_board_missing)
     message(FATAL_ERROR "PANEL_PLATFORM=board: missing board libraries (see above): ${missing}")
 endif()
 # The name the scanout module links, as on the host.
-add_library(PkgConfig::LIBDRM ALIAS libdrm)
+add_library(PkgConfig::LIBDRM ALIAS panel_libdrm)

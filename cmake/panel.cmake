@@ -7,6 +7,31 @@ function(panel_warnings target)
     target_compile_options(${target} PRIVATE ${PANEL_WARNINGS})
 endfunction()
 
+# A folder of the build: each of its modules declares its targets and sources in a
+# <module>.cmake file beside the folder's CMakeLists.txt, and every subfolder with a
+# CMakeLists.txt of its own joins too. A subfolder holding .cmake files but no
+# CMakeLists.txt stops the configuration: no folder is left out of the build unseen.
+macro(panel_add_folder)
+    file(GLOB panel_module_files ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    list(SORT panel_module_files)
+    foreach(panel_module_file ${panel_module_files})
+        include(${panel_module_file})
+    endforeach()
+    file(GLOB panel_subfolders LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT panel_subfolders)
+    foreach(panel_subfolder ${panel_subfolders})
+        if(EXISTS ${panel_subfolder}/CMakeLists.txt)
+            add_subdirectory(${panel_subfolder})
+        elseif(IS_DIRECTORY ${panel_subfolder})
+            file(GLOB_RECURSE panel_stray_modules ${panel_subfolder}/*.cmake)
+            if(panel_stray_modules)
+                message(FATAL_ERROR "${panel_subfolder} declares targets but has no "
+                                    "CMakeLists.txt to join the build")
+            endif()
+        endif()
+    endforeach()
+endmacro()
+
 # The test program `NAME` run by CTest (through the emulator when the build has one),
 # with its time limit in seconds, its labels and its environment. NETNS runs it in a
 # private network namespace with loopback up (tests/netns-run), for tests that serve or
@@ -63,7 +88,7 @@ function(panel_add_c_test)
     set_target_properties(${T_NAME} PROPERTIES PANEL_TEST TRUE C_STANDARD 11
                           C_STANDARD_REQUIRED ON)
     panel_warnings(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} c_check)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} panel_c_check)
     panel_register_test(NAME ${T_NAME} TIMEOUT 120 LABELS ${T_LABELS} ENV ${T_ENV})
 endfunction()
 

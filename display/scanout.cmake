@@ -1,6 +1,6 @@
-# The scanout module, built twice from one source on the host: `scanout` on the
-# simulated KMS device of platform/drm (tests, the demo), `scanout_libdrm` on the real
-# libdrm, as the board links it. The board build makes `scanout` on libdrm alone.
+# The scanout module, built twice from one source on the host: `panel_scanout` on the
+# simulated KMS device of platform/drm (tests, the demo), `panel_scanout_libdrm` on the real
+# libdrm, as the board links it. The board build makes `panel_scanout` on libdrm alone.
 file(GLOB scanout_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/scanout*.cpp)
 
 function(scanout_module name drm)
@@ -11,8 +11,8 @@ function(scanout_module name drm)
 endfunction()
 
 if(PANEL_PLATFORM STREQUAL "board")
-    scanout_module(scanout PkgConfig::LIBDRM)
+    scanout_module(panel_scanout PkgConfig::LIBDRM)
 else()
-    scanout_module(scanout drm_sim)
-    scanout_module(scanout_libdrm PkgConfig::LIBDRM)
+    scanout_module(panel_scanout panel_drm_sim)
+    scanout_module(panel_scanout_libdrm PkgConfig::LIBDRM)
 endif()

@@ -4,18 +4,18 @@ panel_add_test(NAME display_scanout_test
                SOURCES ${scanout_test_dir}/scanout_bo_test.cpp ${scanout_test_dir}/scanout_select_test.cpp
                        ${scanout_test_dir}/scanout_setup_test.cpp ${scanout_test_dir}/scanout_api_test.cpp
                        ${scanout_test_dir}/scanout_fixture.cpp
-               LIBS scanout drm_sim panel_display_file panel_fault test_support)
+               LIBS panel_scanout panel_drm_sim panel_display_file panel_fault panel_test_support)
 
 # The same module on the real libdrm: on a machine without a DRM device it must fail
 # cleanly.
 panel_add_test(NAME display_scanout_libdrm_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_libdrm_test.cpp
-               LIBS scanout_libdrm test_support)
+               LIBS panel_scanout_libdrm panel_test_support)
 
 # The demo tool as a process on the simulated device.
 panel_add_test(NAME display_scanout_demo_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_demo_test.cpp
-               LIBS panel_display_file test_support)
+               LIBS panel_display_file panel_test_support)
 panel_program_path(scanout_demo_path scanout-demo)
 target_compile_definitions(display_scanout_demo_test
                            PRIVATE SCANOUT_DEMO_PATH="${scanout_demo_path}")
@@ -23,4 +23,4 @@ add_dependencies(display_scanout_demo_test scanout-demo)
 
 # The module from C, on the simulated device.
 panel_add_c_test(NAME display_scanout_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_c_test.c
-                 LIBS scanout)
+                 LIBS panel_scanout)

@@ -1,18 +1,18 @@
 # The compositor's tests share one rig: the display path brought up as camera_panel does.
-add_library(compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.cpp)
-target_include_directories(compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+add_library(panel_compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.cpp)
+target_include_directories(panel_compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/app)
-target_link_libraries(compositor_test_rig PUBLIC compositor linkage rockit rga_test_pictures lvgl
-                      test_support GTest::gtest)
-panel_warnings(compositor_test_rig)
+target_link_libraries(panel_compositor_test_rig PUBLIC panel_compositor panel_linkage panel_rockit panel_rga_test_pictures panel_lvgl
+                      panel_test_support GTest::gtest)
+panel_warnings(panel_compositor_test_rig)
 
 panel_add_test(NAME ui_compositor_table_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_table_test.cpp
-               LIBS compositor test_support LABELS threaded)
+               LIBS panel_compositor panel_test_support LABELS threaded)
 foreach(part pass fault port)
     panel_add_test(NAME ui_compositor_${part}_test
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_${part}_test.cpp
-                   LIBS compositor_test_rig LABELS threaded TIMEOUT 600)
+                   LIBS panel_compositor_test_rig LABELS threaded TIMEOUT 600)
     target_include_directories(ui_compositor_${part}_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endforeach()
 
@@ -24,6 +24,6 @@ if(benchmark_FOUND AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
                                     ${CMAKE_CURRENT_LIST_DIR}/compositor_reference.cpp)
     panel_warnings(compositor_bench)
     target_include_directories(compositor_bench SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})
-    target_link_libraries(compositor_bench PRIVATE rga rockit benchmark::benchmark
+    target_link_libraries(compositor_bench PRIVATE panel_rga panel_rockit benchmark::benchmark
                           ${LIBYUV_LIBRARY})
 endif()

@@ -2,8 +2,8 @@
 panel_add_test(NAME isp_aiq_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_sysctl_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/aiq_attr_test.cpp
-               LIBS rkaiq LABELS threaded)
+               LIBS panel_rkaiq LABELS threaded)
 # The registry tests reach the stand-in's internal header.
 target_include_directories(isp_aiq_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/aiq)
 panel_add_test(NAME isp_aiq_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/aiq_family_test.cpp
-               LIBS rkaiq panel_fault)
+               LIBS panel_rkaiq panel_fault)

@@ -7,10 +7,10 @@ panel_add_test(NAME lvgl_test
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_group_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_timer_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/lvgl_disp_test.cpp
-               LIBS lvgl)
+               LIBS panel_lvgl)
 
 # The kerning reader is inner to the library; its test reaches its header directly.
-panel_add_test(NAME lvgl_kern_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_kern_test.cpp LIBS lvgl)
+panel_add_test(NAME lvgl_kern_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_kern_test.cpp LIBS panel_lvgl)
 target_include_directories(lvgl_kern_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/lvgl/src)
 
 find_package(PNG REQUIRED)
@@ -21,6 +21,6 @@ panel_add_test(NAME lvgl_snapshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_sn
 # Speed goals of the stand-in, measured (not a ctest test): build/bin/lvgl_bench
 if(benchmark_FOUND)
     add_executable(lvgl_bench ${CMAKE_CURRENT_LIST_DIR}/lvgl_bench.cpp)
-    target_link_libraries(lvgl_bench PRIVATE lvgl benchmark::benchmark Threads::Threads)
+    target_link_libraries(lvgl_bench PRIVATE panel_lvgl benchmark::benchmark Threads::Threads)
     panel_warnings(lvgl_bench)
 endif()

@@ -2,21 +2,21 @@
 # H.264 from libx264, ffmpeg and ffprobe as clients, a raw RTSP client, a frame feeder.
 # Tests that serve port 554 run in a private network namespace (NETNS).
 pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
-add_library(rtsp_test_support STATIC
+add_library(panel_rtsp_test_support STATIC
             ${CMAKE_CURRENT_LIST_DIR}/h264_clip.cpp
             ${CMAKE_CURRENT_LIST_DIR}/frame_feeder.cpp
             ${CMAKE_CURRENT_LIST_DIR}/live_players.cpp
             ${CMAKE_CURRENT_LIST_DIR}/live_stream_rig.cpp
             ${CMAKE_CURRENT_LIST_DIR}/rtsp_wire_client.cpp
             ${PROJECT_SOURCE_DIR}/tests/tools/child_process.cpp)
-target_include_directories(rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+target_include_directories(panel_rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            ${PROJECT_SOURCE_DIR}/tests/tools)
-target_link_libraries(rtsp_test_support PUBLIC rtsp_demo test_wait PRIVATE PkgConfig::X264
+target_link_libraries(panel_rtsp_test_support PUBLIC panel_rtsp_demo panel_test_wait PRIVATE PkgConfig::X264
                       Threads::Threads)
 # Every program that links these helpers runs GStreamer: it gets the sanitizer settings
 # that GStreamer needs.
-target_sources(rtsp_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
-panel_warnings(rtsp_test_support)
+target_sources(panel_rtsp_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
+panel_warnings(panel_rtsp_test_support)
 # GLib hands out small blocks from slabs of its own unless told otherwise, and
 # LeakSanitizer cannot see a leak inside a slab: tests that run GStreamer take plain
 # malloc. GLib reads this when it loads, so it has to be in the environment.
@@ -25,17 +25,17 @@ set(RTSP_TEST_ENV G_SLICE=always-malloc)
 panel_add_test(NAME rtsp_server_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_server_test.cpp
                        ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
-               LIBS rtsp_test_support rockit test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+               LIBS panel_rtsp_test_support panel_rockit panel_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
 target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
 panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_stream_test.cpp
-               LIBS rtsp_test_support LABELS threaded NETNS TIMEOUT 600 ENV ${RTSP_TEST_ENV})
+               LIBS panel_rtsp_test_support LABELS threaded NETNS TIMEOUT 600 ENV ${RTSP_TEST_ENV})
 
 panel_add_test(NAME rtsp_time_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_time_test.cpp
-               LIBS rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+               LIBS panel_rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
 
 # Measurement of the server's goals (first decoded frame, sixteen clients); not a test.
 add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp_measure.cpp)
-target_link_libraries(rtsp_measure PRIVATE rtsp_test_support)
+target_link_libraries(rtsp_measure PRIVATE panel_rtsp_test_support)
 panel_warnings(rtsp_measure)
