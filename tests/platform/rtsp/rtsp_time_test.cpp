@@ -81,10 +81,13 @@ TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
     LiveStreamRig rig(clip());
     RtspWireClient client;
     ASSERT_TRUE(start_playing(rig, &client));
-    // The same instant now reads one second later in NTP time.
-    ASSERT_EQ(rtsp_sync_video_ts(rig.session(), rtsp_get_reltime(),
-                                 rtsp_get_ntptime() + (uint64_t(1) << 32)),
-              0);
+    // The same instant now reads one second later in NTP time. The two clocks are read
+    // one after the other: the time between the reads (long under an emulator) is an
+    // error of this pair and, about as large, of the rig's first pair.
+    const uint64_t rel = rtsp_get_reltime();
+    const uint64_t ntp = rtsp_get_ntptime();
+    const uint64_t read_gap_us = rtsp_get_reltime() - rel;
+    ASSERT_EQ(rtsp_sync_video_ts(rig.session(), rel, ntp + (uint64_t(1) << 32)), 0);
     // The frames queued before the new pair, then ten after the step (six seconds at most).
     std::vector<uint32_t> steps;
     uint32_t last = 0;
@@ -98,7 +101,8 @@ TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
         last = stamp;
     }
     ASSERT_EQ(steps.size(), 1u) << "one jump where the new pair took over";
-    EXPECT_NEAR(double(steps[0]), 3600.0 + 90000.0, 2.0);
+    const double read_error_ticks = 2 * 0.09 * double(read_gap_us); // 90 kHz
+    EXPECT_NEAR(double(steps[0]), 3600.0 + 90000.0, 2.0 + read_error_ticks);
 }
 
 TEST(RtspTime, SenderReportsGiveEachFrameTheNtpTimeOfTheSyncedPair)
