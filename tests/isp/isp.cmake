@@ -1,7 +1,7 @@
 # Tests of the ISP module over its stand-ins (parameter store, camera engine).
 add_library(isp_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/isp_test_support.cpp)
 target_include_directories(isp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(isp_test_support PUBLIC isp GTest::gtest)
+target_link_libraries(isp_test_support PUBLIC isp test_support GTest::gtest)
 panel_warnings(isp_test_support)
 
 panel_add_test(NAME isp_core_test
