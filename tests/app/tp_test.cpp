@@ -1,8 +1,9 @@
 // The touch reader fed with real event records through the sandbox's FIFO and polled
 // through registered LVGL devices, as LVGL's input timer polls it.
 
-#include "tp.h"
+#include "lvgl_harness.h"
 #include "touch_sandbox.h"
+#include "tp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,13 @@ namespace {
 constexpr lv_coord_t kHor = 480;
 constexpr lv_coord_t kVer = 272;
 
-void flush_done(lv_disp_drv_t *drv, const lv_area_t *, lv_color_t *)
-{
-    lv_disp_flush_ready(drv);
-}
-
 // LVGL with one kHor x kVer display and a pointer and a keypad device reading tp_read.
 // Nothing here runs LVGL's timers, so the devices are polled only by the tests.
 class LvglWithTouchDevices : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        lv_init();
-        static lv_color_t pixels[kHor * 8];
-        static lv_disp_draw_buf_t draw_buf;
-        static lv_disp_drv_t disp_drv;
-        lv_disp_draw_buf_init(&draw_buf, pixels, nullptr, kHor * 8);
-        lv_disp_drv_init(&disp_drv);
-        disp_drv.hor_res = kHor;
-        disp_drv.ver_res = kVer;
-        disp_drv.draw_buf = &draw_buf;
-        disp_drv.flush_cb = flush_done;
-        lv_disp_drv_register(&disp_drv);
+        lvgl_harness::start_display(kHor, kVer);
         pointer = register_device(&pointer_drv, LV_INDEV_TYPE_POINTER);
         keypad = register_device(&keypad_drv, LV_INDEV_TYPE_KEYPAD);
     }

@@ -1,7 +1,7 @@
 # Tests of the ISP module over its stand-ins (parameter store, camera engine).
 add_library(panel_isp_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/isp_test_support.cpp)
 target_include_directories(panel_isp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(panel_isp_test_support PUBLIC panel_isp GTest::gtest)
+target_link_libraries(panel_isp_test_support PUBLIC panel_isp panel_test_support GTest::gtest)
 panel_warnings(panel_isp_test_support)
 
 panel_add_test(NAME isp_core_test

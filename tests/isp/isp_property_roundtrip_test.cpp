@@ -7,9 +7,7 @@
 
 #include "param_testing.h"
 
-#include <dirent.h>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -84,8 +82,8 @@ void switch_on(TextSetter setter)
 
 std::vector<Property> all_properties()
 {
-    Property frame_rate = int_property("frame_rate", "isp.0.adjustment:fps", 25,
-                                       rk_isp_set_frame_rate, nullptr);
+    Property frame_rate =
+        int_property("frame_rate", "isp.0.adjustment:fps", 25, rk_isp_set_frame_rate, nullptr);
     frame_rate.get = nullptr;
     frame_rate.fallback = "30"; // the start-up stores the frame rate it applies
     Property af_mode = text_property("af_mode", "isp.0.auto_focus:af_mode", "semi-auto",
@@ -94,9 +92,9 @@ std::vector<Property> all_properties()
     Property zoom_level = int_property("zoom_level", "isp.0.auto_focus:zoom_level", 20, nullptr,
                                        rk_isp_get_zoom_level);
     zoom_level.set = [](int cam) { return rk_isp_af_zoom_in(cam); };
-    Property focus_level = int_property("focus_level", "isp.0.auto_focus:focus_level", 1, nullptr,
-                                        rk_isp_get_focus_level,
-                                        [] { ASSERT_EQ(rk_isp_set_af_mode(0, "manual"), 0); });
+    Property focus_level =
+        int_property("focus_level", "isp.0.auto_focus:focus_level", 1, nullptr,
+                     rk_isp_get_focus_level, [] { ASSERT_EQ(rk_isp_set_af_mode(0, "manual"), 0); });
     focus_level.set = [](int cam) { return rk_isp_af_focus_in(cam); };
     return {
         frame_rate,
@@ -168,11 +166,11 @@ std::vector<Property> all_properties()
 
 // Camera 0 started, with the store kept in a file of the test's own directory.
 class IspPropertyRoundTrip : public IspTest, public ::testing::WithParamInterface<Property> {
-protected:
+  protected:
     void SetUp() override
     {
         IspTest::SetUp();
-        setenv("PANEL_PARAM_FILE", (root_ + "/store.ini").c_str(), 1);
+        setenv("PANEL_PARAM_FILE", root_.path("/store.ini").c_str(), 1);
         param_testing_restart();
         start_camera(0);
     }
@@ -180,18 +178,7 @@ protected:
     {
         unsetenv("PANEL_PARAM_FILE");
         param_testing_restart();
-        remove_files(root_);
         IspTest::TearDown();
-    }
-    static void remove_files(const std::string &dir)
-    {
-        DIR *listing = opendir(dir.c_str());
-        if (listing == nullptr)
-            return;
-        while (dirent *entry = readdir(listing))
-            if (entry->d_type == DT_REG)
-                unlink((dir + "/" + entry->d_name).c_str());
-        closedir(listing);
     }
     static std::string got(const Property &property, int cam = 0)
     {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 std::string capture_log(const std::function<void()> &body)
 {
@@ -50,10 +49,7 @@ void isp_test_reset_module()
 
 void IspTest::SetUp()
 {
-    char pattern[] = "/tmp/isptest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("PANEL_SYSROOT", root_.c_str(), 1);
+    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
     setenv("rt_log_level", "5", 1);
     mpi_test_log_reload();
     unsetenv("PANEL_PARAM_FILE");
@@ -74,7 +70,6 @@ void IspTest::TearDown()
     unsetenv("PANEL_SYSROOT");
     unsetenv("rt_log_level");
     mpi_test_log_reload();
-    rmdir(root_.c_str());
 }
 
 void IspTest::start_camera(int cam_id)

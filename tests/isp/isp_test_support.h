@@ -2,6 +2,8 @@
 // Shared by the ISP module's tests: a clean module, engine and store per test,
 // and RK_LOG lines captured from standard output.
 
+#include "sandbox_root.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,7 +28,7 @@ void isp_test_reset_module();
 // in-memory parameter store, the camera engine's default cameras and no context,
 // an empty ISP module in single-camera mode, no armed fault and no HDR_MODE.
 class IspTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -35,5 +37,5 @@ protected:
     // rk_isp_group_init for `group_id` with the default IQ directory.
     static int start_group(int group_id);
 
-    std::string root_;
+    SandboxRoot root_;
 };

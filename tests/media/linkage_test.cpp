@@ -40,7 +40,7 @@ namespace {
 constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
 class DisplayPath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         media_test_dir();
@@ -59,6 +59,16 @@ protected:
         unsetenv("PANEL_DISPLAY_FILE");
     }
 
+    // Both cameras and the output, in the order the main program sets them up.
+    void bring_up()
+    {
+        ASSERT_EQ(rockit_pipe_get_video(1), 0);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(ctx->vi[1].dev_id, 1);
+        ASSERT_EQ(rockit_pipe_get_video(0), 0);
+        ASSERT_EQ(rockit_pipe_start_vo(), 0);
+    }
+
     std::string display_;
     int fds_before_ = 0;
 };
@@ -69,15 +79,11 @@ std::vector<RK_U8> read_file(const std::string &path)
     return std::vector<RK_U8>(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
+TEST_F(DisplayPath, BringUpInMainProgramOrderLeavesTheRecordNamingTheLastCamera)
 {
-    ASSERT_EQ(rockit_pipe_get_video(1), 0);
-    ASSERT_NE(ctx, nullptr);
-    EXPECT_EQ(ctx->vi[1].dev_id, 1);
-    ASSERT_EQ(rockit_pipe_get_video(0), 0);
-    ASSERT_EQ(rockit_pipe_start_vo(), 0);
+    ASSERT_NO_FATAL_FAILURE(bring_up());
 
-    // The record after start-up: vi[1] names the last camera.
+    // vi[1] names the last camera set up; the first slots stay empty.
     const VI_CTX_S &vi = ctx->vi[1];
     EXPECT_EQ(vi.dev_id, 0);
     EXPECT_EQ(vi.pipe_id, 0);
@@ -95,8 +101,12 @@ TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
     const ROCKIT_CTX_S zero{};
     EXPECT_EQ(memcmp(&ctx->vi[0], &zero.vi[0], sizeof(zero.vi[0])), 0);
     EXPECT_EQ(memcmp(&ctx->vo[0], &zero.vo[0], sizeof(zero.vo[0])), 0);
+}
 
-    // Channel 1 of each pipe delivers its own sensor's picture.
+TEST_F(DisplayPath, ChannelOneOfEachPipeDeliversItsOwnSensorsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(bring_up());
+
     for (int cam : {0, 1}) {
         SCOPED_TRACE(cam);
         VIDEO_FRAME_INFO_S frame{};
@@ -111,17 +121,20 @@ TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
         }
         EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(cam, 1, &frame), RK_SUCCESS);
     }
+}
 
-    // The graphics frame buffer, filled and sent as the compositor does it, comes back
-    // from the display file and from its PNG snapshot.
+TEST_F(DisplayPath, GraphicsFrameSentAsTheCompositorDoesComesBackFromTheDisplayFileAndItsPng)
+{
+    ASSERT_NO_FATAL_FAILURE(bring_up());
+
     int w = 0, h = 0;
     rockit_get_vo_resolve(1, &w, &h);
     VIDEO_FRAME_INFO_S out{};
     rockit_get_vo_frame(&out, 1);
     auto *bgra = static_cast<RK_U8 *>(RK_MPI_MB_Handle2VirAddr(out.stVFrame.pMbBlk));
     for (int i = 0; i < w * h; ++i) {
-        bgra[i * 4 + 0] = static_cast<RK_U8>(i);          // B
-        bgra[i * 4 + 1] = static_cast<RK_U8>(i / w);      // G
+        bgra[i * 4 + 0] = static_cast<RK_U8>(i);           // B
+        bgra[i * 4 + 1] = static_cast<RK_U8>(i / w);       // G
         bgra[i * 4 + 2] = static_cast<RK_U8>(200 - i % 7); // R
         bgra[i * 4 + 3] = 0xFF;
     }
@@ -148,8 +161,12 @@ TEST_F(DisplayPath, MainProgramOrderBringsBothCamerasAndTheOutputUpAndDown)
         EXPECT_EQ(rgb[i * 3 + 1], bgra[i * 4 + 1]);
         EXPECT_EQ(rgb[i * 3 + 2], bgra[i * 4 + 0]);
     }
+}
 
-    // Shutdown as the main program runs it.
+TEST_F(DisplayPath, ShutdownInMainProgramOrderReleasesEveryBlockAndDescriptor)
+{
+    ASSERT_NO_FATAL_FAILURE(bring_up());
+
     media_stdout_begin();
     rockit_pipe_stop_video(1);
     const std::string first = media_stdout_end();
@@ -191,7 +208,8 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
     media_stdout_begin();
     EXPECT_EQ(rockit_pipe_get_video(0), static_cast<RK_S32>(0xA0088041u));
     std::string out = media_stdout_end();
-    const std::string vi_line = "create vi failed: " + std::to_string(static_cast<RK_S32>(0xA0088041u));
+    const std::string vi_line =
+        "create vi failed: " + std::to_string(static_cast<RK_S32>(0xA0088041u));
     EXPECT_LT(out.find("RK_MPI_VI_EnableChn a0088041"), out.find(vi_line)) << out;
     EXPECT_NE(out.find(vi_line), std::string::npos) << out;
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0), RK_SUCCESS); // enabled in the failing call, kept
@@ -203,7 +221,8 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
     media_stdout_begin();
     EXPECT_EQ(rockit_pipe_start_vo(), static_cast<RK_S32>(0xA0098042u));
     out = media_stdout_end();
-    const std::string vo_line = "create vo failed: " + std::to_string(static_cast<RK_S32>(0xA0098042u));
+    const std::string vo_line =
+        "create vo failed: " + std::to_string(static_cast<RK_S32>(0xA0098042u));
     EXPECT_LT(out.find("RK_MPI_VO_EnableLayer VoLayer = 0 error"), out.find(vo_line)) << out;
     EXPECT_NE(out.find(vo_line), std::string::npos) << out;
 
@@ -213,7 +232,8 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
     media_stdout_begin();
     EXPECT_EQ(rockit_pipe_start_vo(), -1);
     out = media_stdout_end();
-    EXPECT_LT(out.find("can not create graphics frame buffer"), out.find("start vo failed: -1")) << out;
+    EXPECT_LT(out.find("can not create graphics frame buffer"), out.find("start vo failed: -1"))
+        << out;
     EXPECT_NE(out.find("start vo failed: -1"), std::string::npos) << out;
 }
 

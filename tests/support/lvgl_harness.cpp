@@ -39,7 +39,7 @@ void read_pointer(lv_indev_drv_t *drv, lv_indev_data_t *data)
 
 } // namespace
 
-void start(int width, int height)
+void start_display(int width, int height)
 {
     g_width = width;
     g_draw_buf.assign(static_cast<size_t>(width) * height, lv_color_t{});
@@ -54,6 +54,11 @@ void start(int width, int height)
     g_disp_drv.flush_cb = flush;
     g_disp_drv.draw_buf = &g_draw_buf_dsc;
     lv_disp_drv_register(&g_disp_drv);
+}
+
+void start(int width, int height)
+{
+    start_display(width, height);
     lv_indev_drv_init(&g_indev_drv);
     g_indev_drv.type = LV_INDEV_TYPE_POINTER;
     g_indev_drv.read_cb = read_pointer;

@@ -11,6 +11,8 @@ namespace lvgl_harness {
 
 // lv_init, the display (width x height, default display) and the pointer device.
 void start(int width, int height);
+// lv_init and the display alone, for tests that register input devices of their own.
+void start_display(int width, int height);
 // Everything LVGL made goes with lv_deinit; screens must be stopped before.
 void stop();
 

@@ -10,8 +10,9 @@
 #include "touch_writer.h"
 #include "viewer_options.h"
 
-#include "tp.h"
+#include "sandbox_root.h"
 #include "touch_sandbox.h"
+#include "tp.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string make_temp_dir()
-{
-    char dir[] = "/tmp/panel_viewer_test.XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    return dir;
-}
 
 // The touch reader on an unregistered pointer driver: no display, so no clamping.
 struct PointerPoll {
@@ -114,7 +108,7 @@ TEST_F(ViewerTouch, NewPressSendsTheWaitingReleaseFirst)
 
 TEST(GpioLevels, ReadsTheFirstCharacterOfEachValueFile)
 {
-    std::string root = make_temp_dir();
+    SandboxRoot root;
     struct Case {
         int line;
         const char *content; // null: no file
@@ -126,19 +120,18 @@ TEST(GpioLevels, ReadsTheFirstCharacterOfEachValueFile)
     for (const Case &c : cases) {
         if (c.content == nullptr)
             continue;
-        std::string dir = root + "/sys/class/gpio/gpio" + std::to_string(c.line);
-        ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-        FILE *f = fopen((dir + "/value").c_str(), "w");
+        const std::string value = "/sys/class/gpio/gpio" + std::to_string(c.line) + "/value";
+        root.make_file(value);
+        FILE *f = fopen(root.path(value).c_str(), "w");
         ASSERT_NE(f, nullptr);
         fputs(c.content, f);
         fclose(f);
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(gpio_level_read(root, c.line), c.level);
+        EXPECT_EQ(gpio_level_read(root.dir(), c.line), c.level);
     }
-    EXPECT_EQ(gpio_levels_read(root), (std::array<int, 3>{1, 0, -1}));
-    EXPECT_EQ(system(("rm -rf " + root).c_str()), 0);
+    EXPECT_EQ(gpio_levels_read(root.dir()), (std::array<int, 3>{1, 0, -1}));
 }
 
 TEST(PanelWatch, TellsWaitingShowingStoppedAndBackOnceEach)

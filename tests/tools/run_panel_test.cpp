@@ -4,6 +4,7 @@
 // deleting the sandbox under it.
 
 #include "child_process.h"
+#include "sandbox_root.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,11 @@ int number_after(const std::string &text, const std::string &label)
 
 class RunPanel : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/run_panel_test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-
     void TearDown() override
     {
         for (Run &run : runs_)
             stop(run.process.get());
         runs_.clear();
-        EXPECT_EQ(system(("rm -rf " + dir_).c_str()), 0);
     }
 
     // run-panel on this build's programs, with the sandbox `run_dir` (under the
@@ -103,7 +96,8 @@ class RunPanel : public ::testing::Test {
         std::unique_ptr<ChildProcess> process;
         std::string lock; // beside its sandbox; names the running panel
     };
-    std::string dir_;
+    SandboxRoot sandbox_; // removed after TearDown has stopped every run
+    const std::string dir_ = sandbox_.dir();
     std::vector<Run> runs_;
 };
 

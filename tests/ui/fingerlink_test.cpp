@@ -2,8 +2,9 @@
 // clicked button, and the focus-group stack.
 
 #include "fingerlink.h"
-#include "tp.h"
+#include "lvgl_harness.h"
 #include "touch_sandbox.h"
+#include "tp.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@ namespace {
 constexpr lv_coord_t kHor = 320;
 constexpr lv_coord_t kVer = 240;
 
-void flush_done(lv_disp_drv_t *drv, const lv_area_t *, lv_color_t *)
-{
-    lv_disp_flush_ready(drv);
-}
-
 void no_keys(lv_indev_drv_t *, lv_indev_data_t *data)
 {
     data->state = LV_INDEV_STATE_RELEASED;
@@ -34,17 +30,7 @@ class LvglWithInputPort : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        lv_init();
-        static lv_color_t pixels[kHor * kVer];
-        static lv_disp_draw_buf_t draw_buf;
-        static lv_disp_drv_t disp_drv;
-        lv_disp_draw_buf_init(&draw_buf, pixels, nullptr, kHor * kVer);
-        lv_disp_drv_init(&disp_drv);
-        disp_drv.hor_res = kHor;
-        disp_drv.ver_res = kVer;
-        disp_drv.draw_buf = &draw_buf;
-        disp_drv.flush_cb = flush_done;
-        lv_disp_drv_register(&disp_drv);
+        lvgl_harness::start_display(kHor, kVer);
 
         sandbox = std::make_unique<TouchSandbox>();
         fingerlink_init(0);

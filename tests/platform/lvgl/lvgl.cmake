@@ -16,7 +16,7 @@ target_include_directories(lvgl_kern_test PRIVATE ${PROJECT_SOURCE_DIR}/platform
 find_package(PNG REQUIRED)
 panel_program_path(lvgl_snapshot_path lvgl-snapshot)
 panel_add_test(NAME lvgl_snapshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_snapshot_test.cpp
-               LIBS PNG::PNG ENV LVGL_SNAPSHOT=${lvgl_snapshot_path})
+               LIBS PNG::PNG panel_test_support ENV LVGL_SNAPSHOT=${lvgl_snapshot_path})
 
 # Speed goals of the stand-in, measured (not a ctest test): build/bin/lvgl_bench
 if(benchmark_FOUND)

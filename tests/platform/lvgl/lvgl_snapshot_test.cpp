@@ -1,4 +1,6 @@
 // tools/lvgl-snapshot: the sample screen ends up in a PNG a person can open.
+#include "sandbox_root.h"
+
 #include <png.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,7 +17,10 @@ struct Png {
     png_uint_32 height = 0;
     std::vector<uint8_t> rgba;
 
-    const uint8_t *at(png_uint_32 x, png_uint_32 y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t *at(png_uint_32 x, png_uint_32 y) const
+    {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
 };
 
 bool png_read(const std::string &path, Png *out)
@@ -39,25 +43,17 @@ int run(const std::string &command)
 }
 
 class SnapshotTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const char *tool_env = std::getenv("LVGL_SNAPSHOT");
         ASSERT_NE(tool_env, nullptr) << "LVGL_SNAPSHOT names the tool";
         tool = tool_env;
-        char tmpl[] = "/tmp/lvgl-snapshot-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-
-    void TearDown() override
-    {
-        unlink((dir + "/sample.png").c_str());
-        rmdir(dir.c_str());
     }
 
     std::string tool;
-    std::string dir;
+    SandboxRoot root;
+    const std::string dir = root.dir();
 };
 
 TEST_F(SnapshotTool, WritesTheSampleScreenAsAPng)

@@ -1,5 +1,6 @@
 #include "mpi_testing.h"
 #include "rockit.h"
+#include "sandbox_root.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,21 @@ namespace {
 
 // A private sandbox root holding tmp/rt_log_level, and a clean environment.
 class RkLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rklog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_EQ(mkdir((root_ + "/tmp").c_str(), 0755), 0);
-        setenv("PANEL_SYSROOT", root_.c_str(), 1);
+        ASSERT_EQ(mkdir(root_.path("/tmp").c_str(), 0755), 0);
+        setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
         unsetenv("rt_log_level");
         mpi_test_log_reload();
     }
     void TearDown() override
     {
-        std::remove(level_file().c_str());
-        rmdir((root_ + "/tmp").c_str());
-        rmdir(root_.c_str());
         unsetenv("PANEL_SYSROOT");
         unsetenv("rt_log_level");
         mpi_test_log_reload();
     }
-    std::string level_file() const { return root_ + "/tmp/rt_log_level"; }
+    std::string level_file() const { return root_.path("/tmp/rt_log_level"); }
     void write_level_file(const std::string &text)
     {
         FILE *f = std::fopen(level_file().c_str(), "w");
@@ -62,8 +57,8 @@ protected:
         return highest;
     }
 
-private:
-    std::string root_;
+  private:
+    SandboxRoot root_;
 };
 
 TEST_F(RkLog, PrintsOneLineWithFunctionLineAndArguments)
@@ -94,15 +89,15 @@ TEST_F(RkLog, InnerLineEndsBecomeBlanks)
 TEST_F(RkLog, LevelComesFromFileThenEnvironmentThenDefault)
 {
     struct Case {
-        const char *env;   // null: unset
-        const char *file;  // null: no file
+        const char *env;  // null: unset
+        const char *file; // null: no file
         int expected;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 4},  {"6", nullptr, 6},   {"2", nullptr, 2},    {"0", nullptr, -1},
-        {"6", "3", 3},          {nullptr, "5\n", 5}, {"6", " 1 \n", 1},    {"6", "7", 6},
-        {"6", "-1", 6},         {"5", "abc", 5},     {"5", "3 4", 5},      {"5", "", 5},
-        {"9", nullptr, 4},      {"x", nullptr, 4},   {nullptr, "12", 4},
+        {nullptr, nullptr, 4}, {"6", nullptr, 6},   {"2", nullptr, 2},  {"0", nullptr, -1},
+        {"6", "3", 3},         {nullptr, "5\n", 5}, {"6", " 1 \n", 1},  {"6", "7", 6},
+        {"6", "-1", 6},        {"5", "abc", 5},     {"5", "3 4", 5},    {"5", "", 5},
+        {"9", nullptr, 4},     {"x", nullptr, 4},   {nullptr, "12", 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("env=") + (c.env ? c.env : "unset") +

@@ -1,7 +1,7 @@
 # The parameter store stand-in; a private directory per test for its file.
 add_library(panel_param_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/param_test_support.cpp)
 target_include_directories(panel_param_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(panel_param_test_support PUBLIC panel_rk_param panel_fault GTest::gtest)
+target_link_libraries(panel_param_test_support PUBLIC panel_rk_param panel_fault panel_test_support GTest::gtest)
 panel_warnings(panel_param_test_support)
 
 panel_add_test(NAME isp_param_test

@@ -4,18 +4,13 @@
 #include "param_testing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 void ParamStoreTest::SetUp()
 {
-    char pattern[] = "/tmp/paramtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     unsetenv("PANEL_PARAM_FILE");
     fault_clear_all();
     param_testing_restart();
@@ -26,9 +21,6 @@ void ParamStoreTest::TearDown()
     param_testing_restart();
     fault_clear_all();
     unsetenv("PANEL_PARAM_FILE");
-    for (const std::string &name : directory_entries())
-        std::remove((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
 }
 
 void ParamStoreTest::use_file(const std::string &name)
@@ -39,7 +31,7 @@ void ParamStoreTest::use_file(const std::string &name)
 
 std::string ParamStoreTest::file_path(const std::string &name) const
 {
-    return dir_ + "/" + name;
+    return root_.path("/" + name);
 }
 
 void ParamStoreTest::write_file(const std::string &text, const std::string &name) const
@@ -59,7 +51,7 @@ std::string ParamStoreTest::read_file(const std::string &name) const
 std::vector<std::string> ParamStoreTest::directory_entries() const
 {
     std::vector<std::string> names;
-    DIR *dir = opendir(dir_.c_str());
+    DIR *dir = opendir(root_.dir().c_str());
     if (dir == nullptr)
         return names;
     while (dirent *entry = readdir(dir)) {

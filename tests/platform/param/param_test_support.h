@@ -1,6 +1,8 @@
 #pragma once
 // Parameter store tests: a private directory per test for the store's file.
 
+#include "sandbox_root.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,5 +24,5 @@ class ParamStoreTest : public ::testing::Test {
     // Those of them that are temporary files of a save of the store file `name`.
     std::vector<std::string> temporaries(const std::string &name = "store.ini") const;
 
-    std::string dir_;
+    SandboxRoot root_;
 };
