@@ -67,8 +67,7 @@ int rk_isp_set_frame_rate(int cam_id, int value)
         return -1;
     RK_LOGI("start %d\n", value);
     int status = isp_update_attr(rkuvc_aiq_get_ctx(cam_id), rk_aiq_user_api2_ae_getExpSwAttr,
-                                 rk_aiq_user_api2_ae_setExpSwAttr,
-                                 [&](rk_aiq_exp_sw_attr_t &attr) {
+                                 rk_aiq_user_api2_ae_setExpSwAttr, [&](rk_aiq_exp_sw_attr_t &attr) {
                                      attr.frame_rate.fixed = 1;
                                      attr.frame_rate.fps = static_cast<float>(value);
                                  });

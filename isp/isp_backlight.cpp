@@ -94,8 +94,7 @@ int write_lin_exp(int cam_id, const rk_aiq_exp_lin_attr_t &attr, const char *err
 
 // A failed read leaves the record unknown, so nothing is written then; the text
 // is stored all the same and the read's status is the result.
-int set_switch(int cam_id, const char *value, const SwitchBlock &block, const char *func,
-               int line)
+int set_switch(int cam_id, const char *value, const SwitchBlock &block, const char *func, int line)
 {
     if (isp_check_cam_ctx(cam_id) != 0)
         return -1;

@@ -58,8 +58,8 @@ int isp_check_slot(bool group, int cam_id, const char *func, int line)
     bool filled = group ? isp_group_slot(cam_id) != nullptr : isp_aiq_slot(cam_id) != nullptr;
     if (filled)
         return 0;
-    const char *refusal = group ? "camera_group_id is over 3 or not init\n"
-                                : "camera_id is over 3 or not init\n";
+    const char *refusal =
+        group ? "camera_group_id is over 3 or not init\n" : "camera_id is over 3 or not init\n";
     RK_LOG(RK_LOG_LEVEL_ERROR, RK_LOG_MODULE_WORD, "\33[31m\33[1m%s\33[0m", func,
            static_cast<RK_U32>(line), refusal);
     return -1;

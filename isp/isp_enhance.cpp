@@ -109,8 +109,7 @@ void log_denoise(const char *mode, int value, const char *func, int line)
 }
 
 // Every block gets a record of its own; the result is the last call's status.
-int set_denoise_level(int cam_id, int value, const DenoiseLevel &level, const char *func,
-                      int line)
+int set_denoise_level(int cam_id, int value, const DenoiseLevel &level, const char *func, int line)
 {
     if (isp_check_cam_ctx(cam_id) != 0)
         return -1;
@@ -238,9 +237,9 @@ int rk_isp_set_gray_scale_mode(int cam_id, const char *value)
     if (isp_check_cam_ctx(cam_id) != 0)
         return -1;
     uint8_t full_range = equals(value, "[16-235]") ? 0 : 1;
-    int status = isp_update_attr(rkuvc_aiq_get_ctx(cam_id), rk_aiq_user_api2_acsm_GetAttrib,
-                                 write_acsm,
-                                 [&](rk_aiq_acsm_attrib_t &attr) { attr.full_range = full_range; });
+    int status =
+        isp_update_attr(rkuvc_aiq_get_ctx(cam_id), rk_aiq_user_api2_acsm_GetAttrib, write_acsm,
+                        [&](rk_aiq_acsm_attrib_t &attr) { attr.full_range = full_range; });
     isp_store_string(cam_id, kKeyGrayScaleMode, value);
     return status;
 }
@@ -334,8 +333,7 @@ int rk_isp_set_power_line_frequency_mode(int cam_id, const char *value)
     rk_aiq_antiflicker_freq_t frequency =
         equals(value, "NTSC(60HZ)") ? RK_AIQ_ANTIFLICKER_60HZ : RK_AIQ_ANTIFLICKER_50HZ;
     int status = isp_update_attr(rkuvc_aiq_get_ctx(cam_id), rk_aiq_user_api2_ae_getExpSwAttr,
-                                 rk_aiq_user_api2_ae_setExpSwAttr,
-                                 [&](rk_aiq_exp_sw_attr_t &attr) {
+                                 rk_aiq_user_api2_ae_setExpSwAttr, [&](rk_aiq_exp_sw_attr_t &attr) {
                                      attr.anti_flicker.enable = 1;
                                      attr.anti_flicker.frequency = frequency;
                                  });

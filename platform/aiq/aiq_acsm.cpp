@@ -26,8 +26,7 @@ const aiq_attr_family<rk_aiq_acsm_attrib_t> kAcsm = {
 
 } // namespace
 
-XCamReturn rk_aiq_user_api2_acsm_GetAttrib(const rk_aiq_sys_ctx_t *ctx,
-                                           rk_aiq_acsm_attrib_t *attr)
+XCamReturn rk_aiq_user_api2_acsm_GetAttrib(const rk_aiq_sys_ctx_t *ctx, rk_aiq_acsm_attrib_t *attr)
 {
     return aiq_attr_get("rk_aiq_user_api2_acsm_GetAttrib", ctx, kAcsm, attr);
 }

@@ -23,8 +23,7 @@ const aiq_attr_family<rk_aiq_drc_gain_t> kDrc = {"adrc", {1.0f, 0.2f, 16.0f}, dr
 
 } // namespace
 
-XCamReturn rk_aiq_uapi2_setDrcGain(const rk_aiq_sys_ctx_t *ctx, float gain, float alpha,
-                                   float clip)
+XCamReturn rk_aiq_uapi2_setDrcGain(const rk_aiq_sys_ctx_t *ctx, float gain, float alpha, float clip)
 {
     rk_aiq_drc_gain_t drc = {gain, alpha, clip};
     return aiq_attr_set("rk_aiq_uapi2_setDrcGain", ctx, kDrc, &drc);

@@ -16,8 +16,7 @@ const aiq_attr_family<rk_aiq_ldch_attrib_t> kLdch = {
 
 } // namespace
 
-XCamReturn rk_aiq_user_api2_aldch_GetAttrib(const rk_aiq_sys_ctx_t *ctx,
-                                            rk_aiq_ldch_attrib_t *attr)
+XCamReturn rk_aiq_user_api2_aldch_GetAttrib(const rk_aiq_sys_ctx_t *ctx, rk_aiq_ldch_attrib_t *attr)
 {
     return aiq_attr_get("rk_aiq_user_api2_aldch_GetAttrib", ctx, kLdch, attr);
 }

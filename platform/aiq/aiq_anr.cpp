@@ -9,8 +9,7 @@ namespace {
 
 bool strength_valid(const rk_aiq_nr_strength_t &strength)
 {
-    return std::isfinite(strength.percent) && strength.percent >= 0.0f &&
-           strength.percent <= 1.0f;
+    return std::isfinite(strength.percent) && strength.percent >= 0.0f && strength.percent <= 1.0f;
 }
 
 // A new context denoises at half strength in every block.

@@ -34,11 +34,7 @@ bool exp_lin_valid(const rk_aiq_exp_lin_attr_t &attr)
 // A new context aims at mid-grey with both compensations off.
 const aiq_attr_family<rk_aiq_exp_lin_attr_t> kExpLin = {
     "exp_lin",
-    {{RK_AIQ_UAPI_MODE_DEFAULT, true},
-     50.0f,
-     10.0f,
-     {0, 0.0f, RK_AIQ_BLC_AREA_AUTO},
-     {0, 0.0f}},
+    {{RK_AIQ_UAPI_MODE_DEFAULT, true}, 50.0f, 10.0f, {0, 0.0f, RK_AIQ_BLC_AREA_AUTO}, {0, 0.0f}},
     exp_lin_valid};
 
 } // namespace

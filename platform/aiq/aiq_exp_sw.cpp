@@ -25,9 +25,9 @@ bool manual_valid(const rk_aiq_exp_linear_manual_t &linear, const rk_aiq_exp_hdr
 bool exp_sw_valid(const rk_aiq_exp_sw_attr_t &attr)
 {
     bool mode_valid = attr.op_mode == RK_AIQ_OP_MODE_AUTO || attr.op_mode == RK_AIQ_OP_MODE_MANUAL;
-    bool fps_valid = std::isfinite(attr.frame_rate.fps) &&
-                     (!attr.frame_rate.fixed ||
-                      (attr.frame_rate.fps > 0.0f && attr.frame_rate.fps <= kMaxFps));
+    bool fps_valid =
+        std::isfinite(attr.frame_rate.fps) &&
+        (!attr.frame_rate.fixed || (attr.frame_rate.fps > 0.0f && attr.frame_rate.fps <= kMaxFps));
     bool flicker_valid = attr.anti_flicker.frequency >= RK_AIQ_ANTIFLICKER_OFF &&
                          attr.anti_flicker.frequency <= RK_AIQ_ANTIFLICKER_60HZ;
     return mode_valid && fps_valid && flicker_valid &&
@@ -48,14 +48,12 @@ const aiq_attr_family<rk_aiq_exp_sw_attr_t> kExpSw = {
 
 } // namespace
 
-XCamReturn rk_aiq_user_api2_ae_getExpSwAttr(const rk_aiq_sys_ctx_t *ctx,
-                                            rk_aiq_exp_sw_attr_t *attr)
+XCamReturn rk_aiq_user_api2_ae_getExpSwAttr(const rk_aiq_sys_ctx_t *ctx, rk_aiq_exp_sw_attr_t *attr)
 {
     return aiq_attr_get("rk_aiq_user_api2_ae_getExpSwAttr", ctx, kExpSw, attr);
 }
 
-XCamReturn rk_aiq_user_api2_ae_setExpSwAttr(const rk_aiq_sys_ctx_t *ctx,
-                                            rk_aiq_exp_sw_attr_t attr)
+XCamReturn rk_aiq_user_api2_ae_setExpSwAttr(const rk_aiq_sys_ctx_t *ctx, rk_aiq_exp_sw_attr_t attr)
 {
     return aiq_attr_set("rk_aiq_user_api2_ae_setExpSwAttr", ctx, kExpSw, &attr);
 }

@@ -23,8 +23,8 @@ bool mode_known(int mode)
 
 } // namespace
 
-XCamReturn aiq_lifecycle_step(const char *op, const void *handle, aiq_ctx_kind kind,
-                              aiq_step step, int mode)
+XCamReturn aiq_lifecycle_step(const char *op, const void *handle, aiq_ctx_kind kind, aiq_step step,
+                              int mode)
 {
     XCamReturn status = XCAM_RETURN_NO_ERROR;
     if (aiq_fault(op, &status))

@@ -46,8 +46,8 @@ void run_destroy_hooks(const std::vector<const void *> &handles)
 
 aiq_test_state test_state(aiq_ctx_state state)
 {
-    static const aiq_test_state kStates[] = {aiq_test_state::initialised,
-                                             aiq_test_state::prepared, aiq_test_state::started};
+    static const aiq_test_state kStates[] = {aiq_test_state::initialised, aiq_test_state::prepared,
+                                             aiq_test_state::started};
     return kStates[static_cast<int>(state)];
 }
 

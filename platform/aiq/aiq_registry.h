@@ -69,8 +69,7 @@ template <typename T> T &aiq_attr_slot(aiq_ctx &ctx, const aiq_attr_family<T> &f
 }
 
 template <typename T>
-XCamReturn aiq_attr_get(const char *op, const void *ctx, const aiq_attr_family<T> &family,
-                        T *out)
+XCamReturn aiq_attr_get(const char *op, const void *ctx, const aiq_attr_family<T> &family, T *out)
 {
     XCamReturn status = XCAM_RETURN_NO_ERROR;
     if (aiq_fault(op, &status))

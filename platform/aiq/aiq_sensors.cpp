@@ -89,8 +89,8 @@ XCamReturn rk_aiq_uapi2_sysctl_enumStaticMetas(int index, rk_aiq_static_info_t *
         return XCAM_RETURN_ERROR_OUTOFRANGE;
     *static_info = rk_aiq_static_info_t{};
     const Camera &camera = all.cameras[index];
-    std::snprintf(static_info->sensor_info.sensor_name, sizeof(static_info->sensor_info.sensor_name),
-                  "%s", camera.name.c_str());
+    std::snprintf(static_info->sensor_info.sensor_name,
+                  sizeof(static_info->sensor_info.sensor_name), "%s", camera.name.c_str());
     static_info->sensor_info.phyId = camera.phy_id;
     return XCAM_RETURN_NO_ERROR;
 }

@@ -21,8 +21,8 @@ rk_aiq_sys_ctx_t *rk_aiq_uapi2_sysctl_init(const char *sns_ent_name, const char 
     return static_cast<rk_aiq_sys_ctx_t *>(const_cast<void *>(handle));
 }
 
-XCamReturn rk_aiq_uapi2_sysctl_prepare(const rk_aiq_sys_ctx_t *ctx, uint32_t width,
-                                       uint32_t height, rk_aiq_working_mode_t mode)
+XCamReturn rk_aiq_uapi2_sysctl_prepare(const rk_aiq_sys_ctx_t *ctx, uint32_t width, uint32_t height,
+                                       rk_aiq_working_mode_t mode)
 {
     (void)width;
     (void)height;

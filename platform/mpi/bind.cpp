@@ -72,8 +72,7 @@ RK_S32 check_ends(const MPP_CHN_S &src, const MPP_CHN_S &dest)
 {
     const BindEnd from = end_of(src.enModId);
     const BindEnd to = end_of(dest.enModId);
-    if (from.exists == nullptr || to.exists == nullptr || to.push == nullptr ||
-        same_chn(src, dest))
+    if (from.exists == nullptr || to.exists == nullptr || to.push == nullptr || same_chn(src, dest))
         return RK_ERR_SYS_NOT_SUPPORT;
     if (!from.exists(src.s32DevId, src.s32ChnId) || !to.exists(dest.s32DevId, dest.s32ChnId))
         return RK_ERR_SYS_ILLEGAL_PARAM;

@@ -128,8 +128,8 @@ void mpi_test_log_reload(void)
     g_level_known = false;
 }
 
-extern "C" void RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func,
-                       RK_U32 line, ...)
+extern "C" void RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func, RK_U32 line,
+                       ...)
 {
     (void)module;
     if (level < 0 || level > current_level() || fmt == nullptr)

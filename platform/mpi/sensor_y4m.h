@@ -10,7 +10,7 @@
 #include <vector>
 
 class Y4mSource {
-public:
+  public:
     ~Y4mSource();
     // Opens and checks the file; false (with a line on standard error) when it is not
     // a 4:2:0 Y4M file.
@@ -18,7 +18,7 @@ public:
     // Writes the next picture as NV12 of width x height into dst; false on a read error.
     bool next_frame(RK_U8 *dst, RK_U32 width, RK_U32 height);
 
-private:
+  private:
     bool read_picture();
 
     FILE *file_ = nullptr;

@@ -44,8 +44,7 @@ std::string save_path(const VI_SAVE_FILE_INFO_S &info)
 
 ViCapture::ViCapture(int sensor, const MPP_CHN_S &self, const VI_CHN_ATTR_S &attr)
     : sensor_(sensor), self_(self), width_(attr.stSize.u32Width), height_(attr.stSize.u32Height)
-{
-}
+{}
 
 std::shared_ptr<ViCapture> ViCapture::start(int sensor, const MPP_CHN_S &self,
                                             const VI_CHN_ATTR_S &attr, RK_S32 *code)

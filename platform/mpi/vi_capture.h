@@ -21,7 +21,7 @@
 #include <vector>
 
 class ViCapture {
-public:
+  public:
     // Allocates the attribute's buffer count of blocks and starts the capture thread
     // of channel `self` from `sensor`. Null, with the code in *code, when the blocks
     // cannot be made.
@@ -46,7 +46,7 @@ public:
     // Frames queued for the user or held by it.
     int frames_out();
 
-private:
+  private:
     enum class SlotState { Free, Filling, Queued, Held };
     struct Slot {
         MB_BLK blk = nullptr;
@@ -76,7 +76,7 @@ private:
     std::shared_ptr<const SensorPattern> pattern_;
     std::unique_ptr<Y4mSource> y4m_;
 
-    std::mutex mutex_; // guards everything below
+    std::mutex mutex_;                 // guards everything below
     std::condition_variable frame_cv_; // a frame was queued, or the capture stopped
     std::condition_variable tick_cv_;  // the capture stopped
     std::vector<Slot> slots_;

@@ -81,8 +81,7 @@ RK_S32 check_chn_attr(const VI_CHN_ATTR_S &attr)
     if (attr.enPixelFormat != RK_FMT_YUV420SP || attr.enCompressMode != COMPRESS_MODE_NONE)
         return vi_err(RK_ERR_NOT_SUPPORT);
     const VI_ISP_OPT_S &isp = attr.stIspOpt;
-    if (isp.u32BufCount == 0 || isp.u32BufCount > VI_MAX_BUF_CNT ||
-        attr.u32Depth > VI_MAX_BUF_CNT)
+    if (isp.u32BufCount == 0 || isp.u32BufCount > VI_MAX_BUF_CNT || attr.u32Depth > VI_MAX_BUF_CNT)
         return vi_err(RK_ERR_ILLEGAL_PARAM);
     if (!memory_type_supported(isp.enMemoryType))
         return vi_err(RK_ERR_NOT_SUPPORT);

@@ -50,7 +50,8 @@ RK_S32 check_frame(const VIDEO_FRAME_S &frame, const RECT_S &rect)
     size_t size = 0;
     if (mb_block_addr(frame.pMbBlk, &size) == nullptr)
         return vo_err(RK_ERR_ILLEGAL_PARAM);
-    const RK_U64 needed = static_cast<RK_U64>(frame.u32VirWidth) * frame.u32VirHeight * kBytesPerPixel;
+    const RK_U64 needed =
+        static_cast<RK_U64>(frame.u32VirWidth) * frame.u32VirHeight * kBytesPerPixel;
     return needed <= size ? RK_SUCCESS : vo_err(RK_ERR_ILLEGAL_PARAM);
 }
 

@@ -24,8 +24,8 @@ void graphics_on_exit()
 
 bool graphics_format_supported(RK_U32 format)
 {
-    return format == RK_FMT_BGRA8888 || format == RK_FMT_RGBA8888 ||
-           format == RK_FMT_ARGB8888 || format == RK_FMT_ABGR8888;
+    return format == RK_FMT_BGRA8888 || format == RK_FMT_RGBA8888 || format == RK_FMT_ARGB8888 ||
+           format == RK_FMT_ABGR8888;
 }
 
 } // namespace

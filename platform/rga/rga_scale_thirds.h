@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rga
-{
+namespace rga {
 
 // A plane of width x height samples; rows `stride` bytes apart.
 struct PlaneView {

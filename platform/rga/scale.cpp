@@ -12,11 +12,9 @@
 #include <libyuv/scale.h>
 #include <libyuv/scale_argb.h>
 
-namespace rga
-{
+namespace rga {
 
-namespace
-{
+namespace {
 
 int chroma_side(int side)
 {

@@ -2,8 +2,7 @@
 
 #include "rga_ops.h"
 
-namespace
-{
+namespace {
 
 struct StatusText {
     IM_STATUS status;

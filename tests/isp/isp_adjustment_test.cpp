@@ -38,9 +38,8 @@ TEST(IspPercentToByte, ScalesByTwoPointFiveFiveAndKeepsTheLowByte)
     };
     // 100 x 2.55 is 254.99999999999997 in double, so it truncates to 254; 101
     // gives 257, whose low byte is 1; negatives clamp to 0, overflow to all ones.
-    const Case cases[] = {{0, 0},     {1, 2},     {10, 25},   {20, 51},      {50, 127},
-                          {80, 204},  {99, 252},  {100, 254}, {101, 1},      {-1, 0},
-                          {INT_MIN, 0}, {INT_MAX, 255}};
+    const Case cases[] = {{0, 0},    {1, 2},     {10, 25}, {20, 51}, {50, 127},    {80, 204},
+                          {99, 252}, {100, 254}, {101, 1}, {-1, 0},  {INT_MIN, 0}, {INT_MAX, 255}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);
         EXPECT_EQ(isp_percent_to_byte(c.percent), c.byte);
@@ -50,9 +49,9 @@ TEST(IspPercentToByte, ScalesByTwoPointFiveFiveAndKeepsTheLowByte)
 TEST_F(IspAdjustment, GettersAnswerTheirDefaultForKeysNeverStored)
 {
     start_camera(0);
-    int (*const getters[])(int, int *) = {rk_isp_get_contrast, rk_isp_get_brightness,
+    int (*const getters[])(int, int *) = {rk_isp_get_contrast,   rk_isp_get_brightness,
                                           rk_isp_get_saturation, rk_isp_get_sharpness,
-                                          rk_isp_get_hue, rk_isp_get_hue_mode};
+                                          rk_isp_get_hue,        rk_isp_get_hue_mode};
     for (auto getter : getters) {
         int value = 7;
         EXPECT_EQ(getter(0, &value), 0);
@@ -74,10 +73,8 @@ struct ColourProperty {
 
 const ColourProperty kColour[] = {
     {"contrast", rk_isp_set_contrast, rk_isp_get_contrast, &rk_aiq_acp_attrib_t::contrast},
-    {"brightness", rk_isp_set_brightness, rk_isp_get_brightness,
-     &rk_aiq_acp_attrib_t::brightness},
-    {"saturation", rk_isp_set_saturation, rk_isp_get_saturation,
-     &rk_aiq_acp_attrib_t::saturation},
+    {"brightness", rk_isp_set_brightness, rk_isp_get_brightness, &rk_aiq_acp_attrib_t::brightness},
+    {"saturation", rk_isp_set_saturation, rk_isp_get_saturation, &rk_aiq_acp_attrib_t::saturation},
     {"hue", rk_isp_set_hue, rk_isp_get_hue, &rk_aiq_acp_attrib_t::hue},
 };
 
@@ -175,10 +172,8 @@ TEST_F(IspAdjustment, HueModeAppliesNeutralHueWhenAutomaticAndTheStoredHueWhenMa
         int logged_hue;
     };
     const Case cases[] = {
-        {"automatic, no hue stored", -1, 1, 127, 50},
-        {"automatic, hue 80 stored", 80, 1, 127, 50},
-        {"manual, hue 80 stored", 80, 0, 204, 80},
-        {"manual, no hue stored", -1, 0, 127, 50},
+        {"automatic, no hue stored", -1, 1, 127, 50}, {"automatic, hue 80 stored", 80, 1, 127, 50},
+        {"manual, hue 80 stored", 80, 0, 204, 80},    {"manual, no hue stored", -1, 0, 127, 50},
         {"any mode but 1 is manual", 20, 2, 51, 20},
     };
     start_camera(0);
@@ -191,8 +186,7 @@ TEST_F(IspAdjustment, HueModeAppliesNeutralHueWhenAutomaticAndTheStoredHueWhenMa
         std::string out = capture_log([&] { ret = rk_isp_set_hue_mode(0, c.mode); });
         EXPECT_EQ(ret, 0);
         EXPECT_EQ(acp_of(0).hue, c.applied_byte);
-        EXPECT_TRUE(log_has(out, 'I', "hue_mode: value: " + std::to_string(c.logged_hue)))
-            << out;
+        EXPECT_TRUE(log_has(out, 'I', "hue_mode: value: " + std::to_string(c.logged_hue))) << out;
         int mode = -1;
         int hue = 0;
         EXPECT_EQ(rk_isp_get_hue_mode(0, &mode), 0);

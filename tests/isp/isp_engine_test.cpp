@@ -54,11 +54,10 @@ TEST_F(IspEngine, StartsTheCameraWithTheStoredFrameRate)
     std::string main, sub;
     ASSERT_TRUE(aiq_test_scene("sim_sensor_2", &main, &sub));
     EXPECT_EQ(main + "/" + sub, "normal/day");
-    for (const char *line : {"cam_id is 2", "g_iq_file_dir_ is /etc/iqfiles",
-                             "cam_id is 2, hdr_mode is close",
-                             "ID: 2, sensor_name is sim_sensor_2, iqfiles is /etc/iqfiles",
-                             "rk_aiq_uapi2_sysctl_init/prepare succeed",
-                             "rk_aiq_uapi2_sysctl_start succeed"})
+    for (const char *line :
+         {"cam_id is 2", "g_iq_file_dir_ is /etc/iqfiles", "cam_id is 2, hdr_mode is close",
+          "ID: 2, sensor_name is sim_sensor_2, iqfiles is /etc/iqfiles",
+          "rk_aiq_uapi2_sysctl_init/prepare succeed", "rk_aiq_uapi2_sysctl_start succeed"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
 }
 
@@ -106,8 +105,8 @@ TEST_F(IspEngine, TakesTheWorkingModeFromExactlyHDR2)
         const char *main;
     };
     const Case cases[] = {
-        {"HDR2", 16, "16", "hdr"},     {"hdr2", 0, "0", "normal"},  {"HDR2 ", 0, "0", "normal"},
-        {"close", 0, "0", "normal"},   {"HDR3", 0, "0", "normal"},  {nullptr, 0, "0", "normal"},
+        {"HDR2", 16, "16", "hdr"},   {"hdr2", 0, "0", "normal"}, {"HDR2 ", 0, "0", "normal"},
+        {"close", 0, "0", "normal"}, {"HDR3", 0, "0", "normal"}, {nullptr, 0, "0", "normal"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored != nullptr ? c.stored : "(none)");

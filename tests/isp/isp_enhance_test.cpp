@@ -19,11 +19,9 @@ TEST_F(IspEnhance, DenoiseLevelsAreHeldAtFiftyByTheNoiseReductionMode)
         int debug_lines;
     };
     const Case cases[] = {
-        {"3dnr", true, 0.5f, 50, 2},   {"2dnr", true, 0.8f, 80, 1},
-        {"close", true, 0.5f, 50, 2},  {"other", true, 0.8f, 80, 1},
-        {nullptr, true, 0.8f, 80, 1},  {"2dnr", false, 0.5f, 50, 2},
-        {"3dnr", false, 0.8f, 80, 1},  {"close", false, 0.5f, 50, 2},
-        {nullptr, false, 0.8f, 80, 1},
+        {"3dnr", true, 0.5f, 50, 2},  {"2dnr", true, 0.8f, 80, 1},   {"close", true, 0.5f, 50, 2},
+        {"other", true, 0.8f, 80, 1}, {nullptr, true, 0.8f, 80, 1},  {"2dnr", false, 0.5f, 50, 2},
+        {"3dnr", false, 0.8f, 80, 1}, {"close", false, 0.5f, 50, 2}, {nullptr, false, 0.8f, 80, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.spatial ? "spatial, " : "temporal, ") +
@@ -43,13 +41,13 @@ TEST_F(IspEnhance, DenoiseLevelsAreHeldAtFiftyByTheNoiseReductionMode)
         const char *driven[] = {"aynrV3", "abayer2dnrV2"};
         const char *spared[] = {"abayertnrV2"};
         for (const char *family : c.spatial ? std::vector<const char *>(driven, driven + 2)
-                                             : std::vector<const char *>(spared, spared + 1)) {
+                                            : std::vector<const char *>(spared, spared + 1)) {
             rk_aiq_nr_strength_t strength = engine_attr<rk_aiq_nr_strength_t>(0, family);
             EXPECT_FLOAT_EQ(strength.percent, c.strength) << family;
             EXPECT_EQ(strength.sync.sync_mode, RK_AIQ_UAPI_MODE_SYNC) << family;
         }
         for (const char *family : c.spatial ? std::vector<const char *>(spared, spared + 1)
-                                             : std::vector<const char *>(driven, driven + 2))
+                                            : std::vector<const char *>(driven, driven + 2))
             EXPECT_FALSE(engine_has_attr<rk_aiq_nr_strength_t>(0, family)) << family;
         int stored = 0;
         ASSERT_EQ(c.spatial ? rk_isp_get_spatial_denoise_level(0, &stored)
@@ -149,9 +147,9 @@ TEST_F(IspEnhance, ImageFlipFollowsItsTableAndTurnsNothingForOtherTexts)
         bool mirror;
         bool flip;
     };
-    const Case cases[] = {{"mirror", true, false},           {"flip", false, true},
-                          {"centrosymmetric", true, true},   {"close", false, false},
-                          {"centrosymmetric", true, true},   {"upside-down", false, false},
+    const Case cases[] = {{"mirror", true, false},         {"flip", false, true},
+                          {"centrosymmetric", true, true}, {"close", false, false},
+                          {"centrosymmetric", true, true}, {"upside-down", false, false},
                           {"Mirror", false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -49,8 +49,12 @@ TEST_F(IspExposure, ExposureModeSetsTheFlagsOfTheWorkingModesBlockOnly)
         {"auto from the start", false, {"auto"}, RK_AIQ_OP_MODE_AUTO, {0, 0}, {0, 0}},
         {"manual, linear", false, {"manual"}, RK_AIQ_OP_MODE_MANUAL, {1, 1}, {0, 0}},
         {"manual, HDR", true, {"manual"}, RK_AIQ_OP_MODE_MANUAL, {0, 0}, {1, 1}},
-        {"auto after manual keeps the flags", false, {"manual", "auto"}, RK_AIQ_OP_MODE_AUTO,
-         {1, 1}, {0, 0}},
+        {"auto after manual keeps the flags",
+         false,
+         {"manual", "auto"},
+         RK_AIQ_OP_MODE_AUTO,
+         {1, 1},
+         {0, 0}},
         {"case differs: manual", false, {"Auto"}, RK_AIQ_OP_MODE_MANUAL, {1, 1}, {0, 0}},
         {"empty text: manual", true, {""}, RK_AIQ_OP_MODE_MANUAL, {0, 0}, {1, 1}},
     };
@@ -78,8 +82,11 @@ TEST_F(IspExposure, GainModeSetsBothGainFlagsInEitherWorkingMode)
         const char *mode;
         uint8_t gain_flag;
     };
-    const Case cases[] = {{false, "auto", 0}, {false, "manual", 1}, {true, "auto", 0},
-                          {true, "manual", 1}, {true, "AUTO", 1}};
+    const Case cases[] = {{false, "auto", 0},
+                          {false, "manual", 1},
+                          {true, "auto", 0},
+                          {true, "manual", 1},
+                          {true, "AUTO", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.hdr ? " in HDR mode" : " in linear mode"));
         restart();

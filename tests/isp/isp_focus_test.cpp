@@ -10,7 +10,7 @@
 namespace {
 
 class IspFocus : public IspPropertyTest {
-protected:
+  protected:
     static aiq_lens_state lens()
     {
         aiq_lens_state state;
@@ -47,10 +47,14 @@ TEST_F(IspFocus, FocusModeAcceptsItsThreeTextsExactly)
         rk_aiq_af_op_mode_t engine_mode; // after the call
     };
     const Case cases[] = {
-        {"manual", 0, RK_AIQ_AF_MODE_MANUAL},     {"semi-auto", 0, RK_AIQ_AF_MODE_SEMI_AUTO},
-        {"Manual", -1, RK_AIQ_AF_MODE_SEMI_AUTO}, {"semiauto", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
-        {"semi_auto", -1, RK_AIQ_AF_MODE_SEMI_AUTO}, {"", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
-        {"auto", 0, RK_AIQ_AF_MODE_AUTO},         {"AUTO", -1, RK_AIQ_AF_MODE_AUTO},
+        {"manual", 0, RK_AIQ_AF_MODE_MANUAL},
+        {"semi-auto", 0, RK_AIQ_AF_MODE_SEMI_AUTO},
+        {"Manual", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
+        {"semiauto", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
+        {"semi_auto", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
+        {"", -1, RK_AIQ_AF_MODE_SEMI_AUTO},
+        {"auto", 0, RK_AIQ_AF_MODE_AUTO},
+        {"AUTO", -1, RK_AIQ_AF_MODE_AUTO},
     };
     const char *last_accepted = "auto"; // the getter's default
     for (const Case &c : cases) {

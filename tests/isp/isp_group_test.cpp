@@ -43,14 +43,15 @@ TEST_F(IspGroup, MakesTheGroupOfCameras0To5WithoutAStoredSensorCount)
     EXPECT_EQ(info.sensors, sim_sensors(6));
     EXPECT_EQ(info.iq_dir, "/opt/iq");
     EXPECT_TRUE(log_has(out, 'I', "camgroup_cfg.sns_num is 6")) << out;
-    EXPECT_TRUE(log_has(out, 'I', "cam_group_id:3, cam_id: 5, sensor_name is sim_sensor_5, "
-                                  "iqfiles is /opt/iq"))
+    EXPECT_TRUE(log_has(out, 'I',
+                        "cam_group_id:3, cam_id: 5, sensor_name is sim_sensor_5, "
+                        "iqfiles is /opt/iq"))
         << out;
     EXPECT_TRUE(log_has(out, 'I', "camgroup_cfg.sns_ent_nm_array[5] is sim_sensor_5")) << out;
-    for (const char *line : {"cam_group_id is 3", "cam_group_id is 3, hdr_mode is close",
-                             "rk_aiq_uapi2_camgroup_create over",
-                             "rk_aiq_uapi2_camgroup_prepare over",
-                             "rk_aiq_uapi2_camgroup_start over"})
+    for (const char *line :
+         {"cam_group_id is 3", "cam_group_id is 3, hdr_mode is close",
+          "rk_aiq_uapi2_camgroup_create over", "rk_aiq_uapi2_camgroup_prepare over",
+          "rk_aiq_uapi2_camgroup_start over"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
     std::string main, sub;
     ASSERT_TRUE(aiq_test_scene("sim_sensor_5", &main, &sub));
@@ -83,8 +84,8 @@ TEST_F(IspGroup, RefusesASensorCountThatDoesNotFitTheNameSlots)
         int ret = 0;
         std::string out = capture_log([&] { ret = rk_isp_group_init(0, nullptr); });
         EXPECT_EQ(ret, -1);
-        EXPECT_TRUE(log_has(out, 'E', "camgroup_cfg.sns_num " + std::to_string(count) +
-                                          " is not in 0..8"))
+        EXPECT_TRUE(
+            log_has(out, 'E', "camgroup_cfg.sns_num " + std::to_string(count) + " is not in 0..8"))
             << out;
         EXPECT_TRUE(log_has(out, 'E', "camera_group_id is over 3 or not init")) << out;
     }
@@ -144,9 +145,9 @@ TEST_F(IspGroup, StopsAndDestroysTheGroupOnceOnly)
     std::string out = capture_log([&] { first = rk_isp_group_deinit(4); });
     EXPECT_EQ(first, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
-    for (const char *line : {"cam_group_id is 4", "rk_aiq_uapi2_camgroup_stop enter",
-                             "rk_aiq_uapi2_camgroup_destroy enter",
-                             "rk_aiq_uapi2_camgroup_destroy exit"})
+    for (const char *line :
+         {"cam_group_id is 4", "rk_aiq_uapi2_camgroup_stop enter",
+          "rk_aiq_uapi2_camgroup_destroy enter", "rk_aiq_uapi2_camgroup_destroy exit"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
     int second = 0;
     out = capture_log([&] { second = rk_isp_group_deinit(4); });

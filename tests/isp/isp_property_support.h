@@ -43,7 +43,7 @@ bool touches_engine(const std::function<void()> &body);
 
 // The IspTest fixture with camera 0 started in linear mode.
 class IspPropertyTest : public IspTest {
-protected:
+  protected:
     void SetUp() override
     {
         IspTest::SetUp();

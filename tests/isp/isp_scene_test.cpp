@@ -30,10 +30,14 @@ TEST_F(IspScene, TakesTheSubSceneOfTheStoredScenario)
     };
     const Case cases[] = {
         {"nothing stored", {}, "normal", "day"},
-        {"normal scenario", {{"isp:scenario", "normal"}, {"isp:normal_scene", "dusk"},
-                             {"isp:custom1_scene", "snow"}}, "normal", "dusk"},
-        {"custom scenario", {{"isp:scenario", "custom1"}, {"isp:normal_scene", "dusk"},
-                             {"isp:custom1_scene", "snow"}}, "custom1", "snow"},
+        {"normal scenario",
+         {{"isp:scenario", "normal"}, {"isp:normal_scene", "dusk"}, {"isp:custom1_scene", "snow"}},
+         "normal",
+         "dusk"},
+        {"custom scenario",
+         {{"isp:scenario", "custom1"}, {"isp:normal_scene", "dusk"}, {"isp:custom1_scene", "snow"}},
+         "custom1",
+         "snow"},
         {"custom scenario, no scene stored", {{"isp:scenario", "custom1"}}, "custom1", "night"},
         {"scenario in other case", {{"isp:scenario", "Normal"}}, "Normal", "night"},
     };
@@ -50,8 +54,8 @@ TEST_F(IspScene, TakesTheSubSceneOfTheStoredScenario)
         std::string main, sub;
         ASSERT_TRUE(aiq_test_scene("sim_sensor_1", &main, &sub));
         EXPECT_EQ(main + "/" + sub, std::string("normal/") + c.sub);
-        EXPECT_TRUE(log_has(out, 'I', std::string("cam_id is 1, hdr_mode is close, scenario is ") +
-                                          c.scenario))
+        EXPECT_TRUE(log_has(
+            out, 'I', std::string("cam_id is 1, hdr_mode is close, scenario is ") + c.scenario))
             << out;
         EXPECT_TRUE(log_has(out, 'I', std::string("main_scene is normal, sub_scene is ") + c.sub))
             << out;
@@ -71,11 +75,11 @@ TEST_F(IspScene, PreparesHDR2ForTheCameraAndCreatesNoContext)
     std::string main, sub;
     ASSERT_TRUE(aiq_test_scene("sim_sensor_2", &main, &sub));
     EXPECT_EQ(main + "/" + sub, "hdr/day");
-    EXPECT_EQ(aiq_test_ctx_count(), 1u); // the group only
+    EXPECT_EQ(aiq_test_ctx_count(), 1u);      // the group only
     EXPECT_EQ(rkuvc_aiq_get_ctx(0), nullptr); // back in single-camera mode
-    for (const char *line : {"cam_id is 2", "ID: 2, sensor_name is sim_sensor_2",
-                             "rk_aiq_uapi2_sysctl_preInit_scene begin",
-                             "rk_aiq_uapi2_sysctl_preInit_scene over"})
+    for (const char *line :
+         {"cam_id is 2", "ID: 2, sensor_name is sim_sensor_2",
+          "rk_aiq_uapi2_sysctl_preInit_scene begin", "rk_aiq_uapi2_sysctl_preInit_scene over"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
 }
 
@@ -91,8 +95,7 @@ TEST_F(IspScene, RefusesACameraOutsideTheTableAndChangesNothing)
         std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(cam); });
         EXPECT_EQ(ret, -1);
         EXPECT_TRUE(log_has(out, 'I', "cam_id is " + std::to_string(cam))) << out;
-        EXPECT_TRUE(log_has(out, 'E', "rk_isp_configure_media_pipeline : cam_id is over 3"))
-            << out;
+        EXPECT_TRUE(log_has(out, 'E', "rk_isp_configure_media_pipeline : cam_id is over 3")) << out;
         EXPECT_STREQ(sub_scene, "day");
         EXPECT_STREQ(std::getenv("HDR_MODE"), "before");
         EXPECT_NE(rkuvc_aiq_get_ctx(0), nullptr); // still group mode

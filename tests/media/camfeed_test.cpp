@@ -16,7 +16,7 @@ constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
 
 class CameraInputWrapper : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         media_test_dir();
@@ -142,7 +142,7 @@ TEST_F(CameraInputWrapper, SaveFileFlagCapturesTheChannelToAFile)
     media_stdout_begin();
     EXPECT_EQ(rockit_create_vi(&vi), 0);
     EXPECT_EQ(media_count(media_stdout_end(), "RK_MPI_VI_ChnSaveFile 0"), 1);
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat((media_test_dir() + "/cam0.nv12").c_str(), &st), 0);
 
     ASSERT_EQ(RK_MPI_VI_DisableChn(0, 1), RK_SUCCESS);
@@ -178,7 +178,9 @@ TEST_F(CameraInputWrapper, DestroyDisablesTheChannelAndAlwaysLogsTheResult)
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0), RK_SUCCESS); // the device stays up
     media_stdout_begin();
     EXPECT_EQ(rockit_destroy_vi(&vi), kNotPerm);
-    EXPECT_EQ(media_count(media_stdout_end(), "RK_MPI_VI_DisableChn pipe=0 ret:" + media_hex(kNotPerm)), 1);
+    EXPECT_EQ(
+        media_count(media_stdout_end(), "RK_MPI_VI_DisableChn pipe=0 ret:" + media_hex(kNotPerm)),
+        1);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ std::string create_lines(RK_U32 w, RK_U32 h)
 // The output context vo[1] of a record of the test's own, reached through ctx as the
 // compositor reaches it.
 class VideoOutputWrapper : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         media_test_dir();
@@ -83,7 +83,8 @@ TEST_F(VideoOutputWrapper, CreatePrintsEveryStepAndSizesTheLayerToThePanel)
     EXPECT_EQ(layer.stImageSize.u32Height, 1280u);
     EXPECT_EQ(layer.u32DispFrmRt, 25u);
     EXPECT_EQ(layer.enPixFormat, 0x10012);
-    EXPECT_EQ(vo_->csc.u32Luma + vo_->csc.u32Contrast + vo_->csc.u32Hue + vo_->csc.u32Satuature, 200u);
+    EXPECT_EQ(vo_->csc.u32Luma + vo_->csc.u32Contrast + vo_->csc.u32Hue + vo_->csc.u32Satuature,
+              200u);
     EXPECT_EQ(vo_->chn_attr.u32Priority, 1u);
     EXPECT_EQ(vo_->chn_attr.stRect.u32Width, 720u);
     EXPECT_EQ(vo_->chn_attr.stRect.u32Height, 1280u);
@@ -238,7 +239,8 @@ TEST_F(VideoOutputWrapper, TeardownTakesEverythingDownAndASecondOneStopsAtTheCha
     media_stdout_begin();
     EXPECT_EQ(rockit_destroy_vo(vo_), kLayerNotEnabled);
     const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "RK_MPI_VO_DisableChn failed, ret = " + media_hex(kLayerNotEnabled)), 1)
+    EXPECT_EQ(media_count(out, "RK_MPI_VO_DisableChn failed, ret = " + media_hex(kLayerNotEnabled)),
+              1)
         << out;
     EXPECT_EQ(fault_pending(), 5u);
     EXPECT_EQ(RK_MPI_VO_GetPubAttr(0, &pub), RK_SUCCESS);

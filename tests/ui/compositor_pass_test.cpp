@@ -10,8 +10,7 @@
 #include <future>
 #include <thread>
 
-namespace
-{
+namespace {
 
 using namespace std::chrono_literals;
 
@@ -25,8 +24,7 @@ bool inside(const lv_area_t &area, int x, int y)
     return x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2;
 }
 
-class CompositorPass : public CompositorRig
-{
+class CompositorPass : public CompositorRig {
   protected:
     // Output pixels on a grid that should show `sensor`'s picture turned by `code`
     // and lie outside the UI's areas: how many differ from it by more than 3 levels,
@@ -93,9 +91,7 @@ class CompositorPass : public CompositorRig
     }
 };
 
-class FullScreenPass : public CompositorPass, public ::testing::WithParamInterface<int>
-{
-};
+class FullScreenPass : public CompositorPass, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FullScreenPass, CameraLiesTurnedBySensorRotationBeneathTheUi)
 {
@@ -129,9 +125,8 @@ TEST_F(CompositorPass, SmallerWindowShowsThePictureUnturnedOverTheWholeScreen)
     EXPECT_EQ(bgra_distance(output_at(150, 550), bgra_of(kButton)), 0);
 }
 
-class WindowOrder : public CompositorPass, public ::testing::WithParamInterface<std::pair<int, int>>
-{
-};
+class WindowOrder : public CompositorPass,
+                    public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(WindowOrder, SecondWindowLiesOverTheFirstBeneathTheUi)
 {

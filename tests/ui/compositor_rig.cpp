@@ -21,8 +21,7 @@ Bgra bgra_of(lv_color_t colour)
     return {colour.ch.blue, colour.ch.green, colour.ch.red, colour.ch.alpha};
 }
 
-namespace camera_view
-{
+namespace camera_view {
 
 Bgra colour(int sensor, int x, int y)
 {
@@ -123,8 +122,7 @@ int thread_count()
 
 CompositorRig::CompositorRig(int cameras, const char *panel_mode)
     : cameras_(cameras), panel_mode_(panel_mode)
-{
-}
+{}
 
 void CompositorRig::SetUp()
 {

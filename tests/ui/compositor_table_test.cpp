@@ -7,11 +7,9 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
-class VideoWindowTable : public ::testing::Test
-{
+class VideoWindowTable : public ::testing::Test {
   protected:
     void TearDown() override { lv_destroy_all_video_win(); }
 };

@@ -4,7 +4,8 @@
 
 namespace {
 
-lv_obj_t *sample_button(lv_obj_t *parent, const char *text, lv_coord_t x, lv_coord_t y, lv_state_t state)
+lv_obj_t *sample_button(lv_obj_t *parent, const char *text, lv_coord_t x, lv_coord_t y,
+                        lv_state_t state)
 {
     lv_obj_t *btn = lv_btn_create(parent);
     lv_obj_set_size(btn, 120, 50);
@@ -54,7 +55,8 @@ void sample_screen_build()
     sample_button(scr, "Button", 10, 40, LV_STATE_DEFAULT);
     sample_button(scr, "Pressed", 150, 40, LV_STATE_PRESSED);
     lv_obj_t *focused = sample_button(scr, "exit", 290, 40, LV_STATE_FOCUSED | LV_STATE_FOCUS_KEY);
-    lv_obj_set_style_outline_color(focused, lv_color_hex(0xFF0000), LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+    lv_obj_set_style_outline_color(focused, lv_color_hex(0xFF0000),
+                                   LV_PART_MAIN | LV_STATE_FOCUS_KEY);
 
     sample_switch(scr, 10, 110, LV_STATE_DEFAULT);
     sample_switch(scr, 90, 110, LV_STATE_CHECKED);

@@ -16,8 +16,7 @@ typedef struct {
     uint16_t offset[3]; // added to Y, U and V
 } rk_aiq_acsm_attrib_t;
 
-XCamReturn rk_aiq_user_api2_acsm_GetAttrib(const rk_aiq_sys_ctx_t *ctx,
-                                           rk_aiq_acsm_attrib_t *attr);
+XCamReturn rk_aiq_user_api2_acsm_GetAttrib(const rk_aiq_sys_ctx_t *ctx, rk_aiq_acsm_attrib_t *attr);
 // Refused with XCAM_RETURN_ERROR_PARAM when the range flag is not 0 or 1 or a
 // coefficient is no finite number.
 XCamReturn rk_aiq_user_api2_acsm_SetAttrib(const rk_aiq_sys_ctx_t *ctx,

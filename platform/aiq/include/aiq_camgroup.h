@@ -13,8 +13,8 @@ extern "C" {
 
 typedef struct {
     const char *sns_ent_nm_array[RK_AIQ_CAM_GROUP_MAX_CAMS]; // first sns_num entries used
-    int sns_num;                                               // 1..8
-    const char *config_file_dir;                               // tuning-file directory
+    int sns_num;                                             // 1..8
+    const char *config_file_dir;                             // tuning-file directory
 } rk_aiq_camgroup_instance_cfg_t;
 
 // A new group of sns_num distinct known sensors; null when the configuration

@@ -34,8 +34,8 @@ typedef struct {
 
 typedef struct {
     rk_aiq_uapi_sync_t sync;
-    float set_point;     // target mean luma, 0..255
-    float tolerance;     // percent around the target that counts as settled, 0..100
+    float set_point; // target mean luma, 0..255
+    float tolerance; // percent around the target that counts as settled, 0..100
     rk_aiq_exp_backlight_t backlight;
     rk_aiq_exp_overexp_t over_exp;
 } rk_aiq_exp_lin_attr_t;

@@ -54,8 +54,7 @@ XCamReturn rk_aiq_user_api2_ae_getExpSwAttr(const rk_aiq_sys_ctx_t *ctx,
                                             rk_aiq_exp_sw_attr_t *attr);
 // Refused with XCAM_RETURN_ERROR_PARAM, changing nothing, when a field is out of
 // range or a time, gain or rate is no finite number.
-XCamReturn rk_aiq_user_api2_ae_setExpSwAttr(const rk_aiq_sys_ctx_t *ctx,
-                                            rk_aiq_exp_sw_attr_t attr);
+XCamReturn rk_aiq_user_api2_ae_setExpSwAttr(const rk_aiq_sys_ctx_t *ctx, rk_aiq_exp_sw_attr_t attr);
 
 #ifdef __cplusplus
 }

@@ -39,8 +39,8 @@ rk_aiq_sys_ctx_t *rk_aiq_uapi2_sysctl_init(const char *sns_ent_name, const char 
                                            rk_aiq_error_cb err_cb, rk_aiq_metas_cb metas_cb);
 
 // Width and height 0 take the sensor's own size.
-XCamReturn rk_aiq_uapi2_sysctl_prepare(const rk_aiq_sys_ctx_t *ctx, uint32_t width,
-                                       uint32_t height, rk_aiq_working_mode_t mode);
+XCamReturn rk_aiq_uapi2_sysctl_prepare(const rk_aiq_sys_ctx_t *ctx, uint32_t width, uint32_t height,
+                                       rk_aiq_working_mode_t mode);
 XCamReturn rk_aiq_uapi2_sysctl_start(const rk_aiq_sys_ctx_t *ctx);
 XCamReturn rk_aiq_uapi2_sysctl_stop(const rk_aiq_sys_ctx_t *ctx, bool keep_ext_hw_st);
 void rk_aiq_uapi2_sysctl_deinit(rk_aiq_sys_ctx_t *ctx);

@@ -15,8 +15,8 @@ enum class aiq_test_state { gone, initialised, prepared, started };
 struct aiq_test_ctx {
     bool group = false;
     aiq_test_state state = aiq_test_state::gone;
-    int working_mode = 0;              // as given to the last prepare
-    std::vector<std::string> sensors;  // one for a system context
+    int working_mode = 0;             // as given to the last prepare
+    std::vector<std::string> sensors; // one for a system context
     std::string iq_dir;
 };
 

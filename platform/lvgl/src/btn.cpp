@@ -9,8 +9,8 @@ static void btn_constructor(lv_obj_t *obj)
 }
 
 const lv_obj_class_t lv_btn_class = {
-    &lv_obj_class, "btn", LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::yes, btn_constructor, nullptr,
-    nullptr, nullptr, nullptr,
+    &lv_obj_class,   "btn",   LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::yes,
+    btn_constructor, nullptr, nullptr,         nullptr,         nullptr,
 };
 
 lv_obj_t *lv_btn_create(lv_obj_t *parent)

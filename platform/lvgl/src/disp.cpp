@@ -30,7 +30,8 @@ lv_disp_t *disp_get_creating()
 
 void disp_add_screen(lv_disp_t *disp, lv_obj_t *scr)
 {
-    auto **screens = static_cast<lv_obj_t **>(std::realloc(disp->screens, sizeof(lv_obj_t *) * (disp->screen_cnt + 1)));
+    auto **screens = static_cast<lv_obj_t **>(
+        std::realloc(disp->screens, sizeof(lv_obj_t *) * (disp->screen_cnt + 1)));
     if (screens == nullptr)
         std::abort(); // out of memory: nothing sensible is left to do
     disp->screens = screens;
@@ -57,7 +58,8 @@ void disp_delete_all()
         lv_disp_remove(displays.back());
 }
 
-void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2, uint32_t size_in_px_cnt)
+void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2,
+                           uint32_t size_in_px_cnt)
 {
     std::memset(draw_buf, 0, sizeof(*draw_buf));
     draw_buf->buf1 = buf1;
@@ -189,7 +191,8 @@ lv_coord_t lv_disp_get_physical_hor_res(lv_disp_t *disp)
     disp = disp_or_default(disp);
     if (disp == nullptr)
         return 0;
-    return disp->driver->physical_hor_res > 0 ? disp->driver->physical_hor_res : lv_disp_get_hor_res(disp);
+    return disp->driver->physical_hor_res > 0 ? disp->driver->physical_hor_res
+                                              : lv_disp_get_hor_res(disp);
 }
 
 lv_coord_t lv_disp_get_physical_ver_res(lv_disp_t *disp)
@@ -197,7 +200,8 @@ lv_coord_t lv_disp_get_physical_ver_res(lv_disp_t *disp)
     disp = disp_or_default(disp);
     if (disp == nullptr)
         return 0;
-    return disp->driver->physical_ver_res > 0 ? disp->driver->physical_ver_res : lv_disp_get_ver_res(disp);
+    return disp->driver->physical_ver_res > 0 ? disp->driver->physical_ver_res
+                                              : lv_disp_get_ver_res(disp);
 }
 
 lv_coord_t lv_disp_get_dpi(const lv_disp_t *disp)

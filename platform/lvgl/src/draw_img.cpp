@@ -26,7 +26,8 @@ void draw_image(const DrawCtx &ctx, lv_coord_t x, lv_coord_t y, const lv_img_dsc
         return;
     lv_coord_t n = lv_area_get_width(&a);
     for (lv_coord_t row = a.y1; row <= a.y2; row++) {
-        const uint8_t *s = img->data + (static_cast<size_t>(row - y) * static_cast<size_t>(w) + (a.x1 - x)) * 4;
+        const uint8_t *s =
+            img->data + (static_cast<size_t>(row - y) * static_cast<size_t>(w) + (a.x1 - x)) * 4;
         uint32_t *d = draw_px(ctx, a.x1, row);
         if (!alpha) {
             for (lv_coord_t i = 0; i < n; i++)

@@ -12,11 +12,13 @@ lv_event_t *event_head = nullptr;
 
 // Events about the object itself, which never travel on to the parent.
 constexpr lv_event_code_t own_events[] = {
-    LV_EVENT_HIT_TEST,        LV_EVENT_COVER_CHECK,     LV_EVENT_REFR_EXT_DRAW_SIZE, LV_EVENT_DRAW_MAIN_BEGIN,
-    LV_EVENT_DRAW_MAIN,       LV_EVENT_DRAW_MAIN_END,   LV_EVENT_DRAW_POST_BEGIN,    LV_EVENT_DRAW_POST,
-    LV_EVENT_DRAW_POST_END,   LV_EVENT_DRAW_PART_BEGIN, LV_EVENT_DRAW_PART_END,      LV_EVENT_REFRESH,
-    LV_EVENT_DELETE,          LV_EVENT_CHILD_CREATED,   LV_EVENT_CHILD_DELETED,      LV_EVENT_CHILD_CHANGED,
-    LV_EVENT_SIZE_CHANGED,    LV_EVENT_STYLE_CHANGED,   LV_EVENT_GET_SELF_SIZE,
+    LV_EVENT_HIT_TEST,        LV_EVENT_COVER_CHECK,   LV_EVENT_REFR_EXT_DRAW_SIZE,
+    LV_EVENT_DRAW_MAIN_BEGIN, LV_EVENT_DRAW_MAIN,     LV_EVENT_DRAW_MAIN_END,
+    LV_EVENT_DRAW_POST_BEGIN, LV_EVENT_DRAW_POST,     LV_EVENT_DRAW_POST_END,
+    LV_EVENT_DRAW_PART_BEGIN, LV_EVENT_DRAW_PART_END, LV_EVENT_REFRESH,
+    LV_EVENT_DELETE,          LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_DELETED,
+    LV_EVENT_CHILD_CHANGED,   LV_EVENT_SIZE_CHANGED,  LV_EVENT_STYLE_CHANGED,
+    LV_EVENT_GET_SELF_SIZE,
 };
 
 bool event_is_bubbled(const lv_event_t *e)
@@ -156,7 +158,8 @@ uint32_t lv_event_get_key(lv_event_t *e)
     return *static_cast<const uint32_t *>(e->param);
 }
 
-lv_event_dsc_t *lv_obj_add_event_cb(lv_obj_t *obj, lv_event_cb_t event_cb, lv_event_code_t filter, void *user_data)
+lv_event_dsc_t *lv_obj_add_event_cb(lv_obj_t *obj, lv_event_cb_t event_cb, lv_event_code_t filter,
+                                    void *user_data)
 {
     obj->events.push_back(std::unique_ptr<lv_event_dsc_t>(
         new lv_event_dsc_t{event_cb, user_data, static_cast<uint32_t>(filter)}));
@@ -176,10 +179,12 @@ template <typename Pred> static bool event_remove_first(lv_obj_t *obj, Pred pred
 
 bool lv_obj_remove_event_cb(lv_obj_t *obj, lv_event_cb_t event_cb)
 {
-    return event_remove_first(obj, [&](const lv_event_dsc_t *d) { return event_cb == nullptr || d->cb == event_cb; });
+    return event_remove_first(
+        obj, [&](const lv_event_dsc_t *d) { return event_cb == nullptr || d->cb == event_cb; });
 }
 
-bool lv_obj_remove_event_cb_with_user_data(lv_obj_t *obj, lv_event_cb_t event_cb, const void *user_data)
+bool lv_obj_remove_event_cb_with_user_data(lv_obj_t *obj, lv_event_cb_t event_cb,
+                                           const void *user_data)
 {
     return event_remove_first(obj, [&](const lv_event_dsc_t *d) {
         return (event_cb == nullptr || d->cb == event_cb) && d->user_data == user_data;

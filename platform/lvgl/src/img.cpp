@@ -47,7 +47,8 @@ bool img_covers(const lv_obj_t *obj, const lv_area_t *area)
         return false;
     lv_area_t content;
     obj_content_area(obj, &content);
-    lv_area_t shown = {content.x1, content.y1, content.x1 + static_cast<lv_coord_t>(dsc->header.w) - 1,
+    lv_area_t shown = {content.x1, content.y1,
+                       content.x1 + static_cast<lv_coord_t>(dsc->header.w) - 1,
                        content.y1 + static_cast<lv_coord_t>(dsc->header.h) - 1};
     lv_area_t covered;
     return area_intersect(&covered, &shown, &content) && area_is_in(area, &covered);
@@ -56,8 +57,8 @@ bool img_covers(const lv_obj_t *obj, const lv_area_t *area)
 } // namespace
 
 const lv_obj_class_t lv_img_class = {
-    &lv_obj_class, "img", LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::inherit, img_constructor, nullptr,
-    img_draw, img_self_size, img_covers,
+    &lv_obj_class,   "img",   LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::inherit,
+    img_constructor, nullptr, img_draw,        img_self_size,   img_covers,
 };
 
 lv_obj_t *lv_img_create(lv_obj_t *parent)

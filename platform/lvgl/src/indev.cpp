@@ -230,7 +230,8 @@ void lv_indev_get_point(const lv_indev_t *indev, lv_point_t *point)
 
 uint32_t lv_indev_get_key(const lv_indev_t *indev)
 {
-    return indev && indev->driver->type == LV_INDEV_TYPE_KEYPAD ? indev->proc.types.keypad.last_key : 0;
+    return indev && indev->driver->type == LV_INDEV_TYPE_KEYPAD ? indev->proc.types.keypad.last_key
+                                                                : 0;
 }
 
 void lv_indev_wait_release(lv_indev_t *indev)

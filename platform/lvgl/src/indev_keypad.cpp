@@ -66,7 +66,8 @@ void indev_keypad_proc(lv_indev_t *indev, lv_indev_data_t *data)
         keypad_on_press(indev, g, data->key);
     else if (!disabled && data->state == LV_INDEV_STATE_PRESSED)
         keypad_on_hold(indev, data->key);
-    else if (!disabled && data->state == LV_INDEV_STATE_RELEASED && prev_state == LV_INDEV_STATE_PRESSED)
+    else if (!disabled && data->state == LV_INDEV_STATE_RELEASED &&
+             prev_state == LV_INDEV_STATE_PRESSED)
         keypad_on_release(indev, prev_key); // the key that went down is the one released
     indev_obj_act = nullptr;
 }

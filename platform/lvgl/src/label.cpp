@@ -26,7 +26,8 @@ void label_draw(lv_obj_t *obj, const DrawCtx &ctx)
     DrawCtx inner = ctx;
     if (!area_intersect(&inner.clip, &ctx.clip, &content))
         return;
-    draw_text(inner, content.x1, content.y1, label_text(obj), style_get_color(obj, LV_PART_MAIN, PROP_TEXT_COLOR),
+    draw_text(inner, content.x1, content.y1, label_text(obj),
+              style_get_color(obj, LV_PART_MAIN, PROP_TEXT_COLOR),
               static_cast<lv_opa_t>(style_get_num(obj, LV_PART_MAIN, PROP_TEXT_OPA)));
 }
 
@@ -39,8 +40,8 @@ bool label_self_size(const lv_obj_t *obj, lv_point_t *size)
 } // namespace
 
 const lv_obj_class_t lv_label_class = {
-    &lv_obj_class, "label", LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::no, label_constructor, nullptr,
-    label_draw, label_self_size, nullptr,
+    &lv_obj_class,     "label", LV_SIZE_CONTENT, LV_SIZE_CONTENT, GroupDef::no,
+    label_constructor, nullptr, label_draw,      label_self_size, nullptr,
 };
 
 lv_obj_t *lv_label_create(lv_obj_t *parent)

@@ -7,10 +7,11 @@ static void obj_constructor(lv_obj_t *obj)
                  LV_OBJ_FLAG_SCROLLABLE | LV_OBJ_FLAG_SCROLL_ELASTIC | LV_OBJ_FLAG_SCROLL_MOMENTUM |
                  LV_OBJ_FLAG_SCROLL_WITH_ARROW | LV_OBJ_FLAG_SCROLL_ON_FOCUS;
     if (obj->parent)
-        obj->flags |= LV_OBJ_FLAG_PRESS_LOCK | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_GESTURE_BUBBLE;
+        obj->flags |=
+            LV_OBJ_FLAG_PRESS_LOCK | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_GESTURE_BUBBLE;
 }
 
 const lv_obj_class_t lv_obj_class = {
-    nullptr, "obj", LV_DPI_DEF, LV_DPI_DEF, GroupDef::no, obj_constructor, nullptr,
-    obj_draw_main, nullptr, obj_covers_main,
+    nullptr,         "obj",   LV_DPI_DEF,    LV_DPI_DEF, GroupDef::no,
+    obj_constructor, nullptr, obj_draw_main, nullptr,    obj_covers_main,
 };

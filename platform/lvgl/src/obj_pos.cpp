@@ -61,12 +61,14 @@ lv_coord_t axis_offset(AxisPlace place, lv_coord_t base_size, lv_coord_t size)
 
 AlignPlace align_place(lv_align_t align)
 {
-    return align < sizeof(align_places) / sizeof(align_places[0]) ? align_places[align] : align_places[0];
+    return align < sizeof(align_places) / sizeof(align_places[0]) ? align_places[align]
+                                                                  : align_places[0];
 }
 
 lv_coord_t border_and_pad(const lv_obj_t *obj, uint8_t pad_prop)
 {
-    return style_get_num(obj, LV_PART_MAIN, pad_prop) + style_get_num(obj, LV_PART_MAIN, PROP_BORDER_WIDTH);
+    return style_get_num(obj, LV_PART_MAIN, pad_prop) +
+           style_get_num(obj, LV_PART_MAIN, PROP_BORDER_WIDTH);
 }
 
 lv_coord_t parent_content_size(const lv_obj_t *obj, bool horizontal)
@@ -83,7 +85,8 @@ lv_coord_t children_extent(const lv_obj_t *obj, bool horizontal)
 {
     lv_coord_t extent = 0;
     for (const lv_obj_t *child : obj->children) {
-        lv_coord_t size = horizontal ? lv_area_get_width(&child->coords) : lv_area_get_height(&child->coords);
+        lv_coord_t size =
+            horizontal ? lv_area_get_width(&child->coords) : lv_area_get_height(&child->coords);
         AlignPlace place = align_place(child->align);
         bool from_start = (horizontal ? place.x : place.y) == start;
         lv_coord_t ofs = horizontal ? child->x : child->y;
@@ -101,8 +104,9 @@ lv_coord_t resolve_size(const lv_obj_t *obj, lv_coord_t spec, bool horizontal)
             self.y = children_extent(obj, false);
         }
         lv_coord_t inner = horizontal ? self.x : self.y;
-        lv_coord_t pads = horizontal ? border_and_pad(obj, PROP_PAD_LEFT) + border_and_pad(obj, PROP_PAD_RIGHT)
-                                     : border_and_pad(obj, PROP_PAD_TOP) + border_and_pad(obj, PROP_PAD_BOTTOM);
+        lv_coord_t pads =
+            horizontal ? border_and_pad(obj, PROP_PAD_LEFT) + border_and_pad(obj, PROP_PAD_RIGHT)
+                       : border_and_pad(obj, PROP_PAD_TOP) + border_and_pad(obj, PROP_PAD_BOTTOM);
         return inner + pads;
     }
     if (LV_COORD_IS_PCT(spec))
@@ -230,7 +234,8 @@ void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t 
     });
 }
 
-void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs)
+void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs,
+                     lv_coord_t y_ofs)
 {
     if (base == nullptr)
         base = obj->parent;
@@ -239,8 +244,10 @@ void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_c
     AlignPlace place = align_place(align);
     lv_coord_t w = lv_area_get_width(&obj->coords);
     lv_coord_t h = lv_area_get_height(&obj->coords);
-    lv_coord_t abs_x = base->coords.x1 + axis_offset(place.x, lv_area_get_width(&base->coords), w) + x_ofs;
-    lv_coord_t abs_y = base->coords.y1 + axis_offset(place.y, lv_area_get_height(&base->coords), h) + y_ofs;
+    lv_coord_t abs_x =
+        base->coords.x1 + axis_offset(place.x, lv_area_get_width(&base->coords), w) + x_ofs;
+    lv_coord_t abs_y =
+        base->coords.y1 + axis_offset(place.y, lv_area_get_height(&base->coords), h) + y_ofs;
     lv_area_t content;
     obj_content_area(obj->parent, &content);
     obj_change(obj, [&] {

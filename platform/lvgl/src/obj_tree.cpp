@@ -225,7 +225,8 @@ uint32_t lv_obj_get_index(const lv_obj_t *obj)
     if (obj->parent == nullptr)
         return 0;
     const auto &siblings = obj->parent->children;
-    return static_cast<uint32_t>(std::find(siblings.begin(), siblings.end(), obj) - siblings.begin());
+    return static_cast<uint32_t>(std::find(siblings.begin(), siblings.end(), obj) -
+                                 siblings.begin());
 }
 
 static void obj_move_to_index(lv_obj_t *obj, bool to_front)

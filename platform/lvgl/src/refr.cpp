@@ -126,7 +126,8 @@ void refr_band(lv_disp_t *disp, const lv_area_t &band, bool last)
     lv_obj_t *top = scr ? refr_top_cover(scr, &band) : nullptr;
     if (top == nullptr && disp->bg_opa > LV_OPA_MIN) {
         for (lv_coord_t y = band.y1; y <= band.y2; y++)
-            blend_span(draw_px(ctx, band.x1, y), lv_area_get_width(&band), disp->bg_color, disp->bg_opa, nullptr);
+            blend_span(draw_px(ctx, band.x1, y), lv_area_get_width(&band), disp->bg_color,
+                       disp->bg_opa, nullptr);
     }
     if (top || scr)
         refr_draw_from(ctx, top ? top : scr);
@@ -187,7 +188,8 @@ bool obj_on_shown_screen(const lv_obj_t *obj, lv_disp_t **disp_out)
 {
     const lv_obj_t *scr = lv_obj_get_screen(obj);
     lv_disp_t *disp = scr->disp;
-    if (disp == nullptr || (scr != disp->act_scr && scr != disp->top_layer && scr != disp->sys_layer))
+    if (disp == nullptr ||
+        (scr != disp->act_scr && scr != disp->top_layer && scr != disp->sys_layer))
         return false;
     for (const lv_obj_t *o = obj; o; o = o->parent) {
         if (lv_obj_has_flag(o, LV_OBJ_FLAG_HIDDEN))

@@ -7,7 +7,7 @@
 #include "mpi_types.h"
 
 #define RK_ERR_APPID 0xA0000000u
-#define RK_ERR_MAKE(module, err)                                                           \
+#define RK_ERR_MAKE(module, err)                                                                   \
     ((RK_S32)(RK_ERR_APPID | ((RK_U32)(module) << 16) | 0x8000u | (RK_U32)(err)))
 
 // Error numbers.

@@ -34,14 +34,14 @@ void RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func, RK_U
 #define RK_LOG_LEVEL_DEBUG 5
 
 // The colour that each level's text carries on the console.
-#define RK_LOGE(fmt, ...)                                                                  \
-    RK_LOG(RK_LOG_LEVEL_ERROR, RK_LOG_MODULE_WORD, "\33[31m\33[1m" fmt "\33[0m", __FUNCTION__, \
+#define RK_LOGE(fmt, ...)                                                                          \
+    RK_LOG(RK_LOG_LEVEL_ERROR, RK_LOG_MODULE_WORD, "\33[31m\33[1m" fmt "\33[0m", __FUNCTION__,     \
            __LINE__, ##__VA_ARGS__)
-#define RK_LOGW(fmt, ...)                                                                  \
-    RK_LOG(RK_LOG_LEVEL_WARN, RK_LOG_MODULE_WORD, "\33[33m\33[1m" fmt "\33[0m", __FUNCTION__,  \
+#define RK_LOGW(fmt, ...)                                                                          \
+    RK_LOG(RK_LOG_LEVEL_WARN, RK_LOG_MODULE_WORD, "\33[33m\33[1m" fmt "\33[0m", __FUNCTION__,      \
            __LINE__, ##__VA_ARGS__)
-#define RK_LOGI(fmt, ...)                                                                  \
-    RK_LOG(RK_LOG_LEVEL_INFO, RK_LOG_MODULE_WORD, "\33[32m\33[1m" fmt "\33[0m", __FUNCTION__,  \
+#define RK_LOGI(fmt, ...)                                                                          \
+    RK_LOG(RK_LOG_LEVEL_INFO, RK_LOG_MODULE_WORD, "\33[32m\33[1m" fmt "\33[0m", __FUNCTION__,      \
            __LINE__, ##__VA_ARGS__)
-#define RK_LOGD(fmt, ...)                                                                  \
+#define RK_LOGD(fmt, ...)                                                                          \
     RK_LOG(RK_LOG_LEVEL_DEBUG, RK_LOG_MODULE_WORD, fmt, __FUNCTION__, __LINE__, ##__VA_ARGS__)

@@ -44,9 +44,9 @@ typedef enum {
 
 // Options of the capture node behind a channel.
 typedef struct rkVI_ISP_OPT_S {
-    RK_U32 u32BufCount;                     // capture buffers = queue depth, 1..VI_MAX_BUF_CNT
-    RK_U32 u32BufSize;                      // 0: computed from size and format
-    VI_V4L2_MEMORY_TYPE enMemoryType;       // 0 is taken as DMABUF
+    RK_U32 u32BufCount;                      // capture buffers = queue depth, 1..VI_MAX_BUF_CNT
+    RK_U32 u32BufSize;                       // 0: computed from size and format
+    VI_V4L2_MEMORY_TYPE enMemoryType;        // 0 is taken as DMABUF
     RK_CHAR aEntityName[VI_ENTITY_NAME_LEN]; // capture node name, empty for the default
     RK_BOOL bNoUseLibV4L2;
     SIZE_S stMaxSize;
@@ -114,8 +114,7 @@ RK_S32 RK_MPI_VI_ChnSaveFile(VI_PIPE pipe, VI_CHN chn, VI_SAVE_FILE_INFO_S *info
 
 // Takes the oldest queued frame, waiting up to `milli_sec` ms (-1: no limit, 0: no
 // wait); RK_ERR_MAKE(RK_ID_VI, RK_ERR_BUF_EMPTY) when none came in time.
-RK_S32 RK_MPI_VI_GetChnFrame(VI_PIPE pipe, VI_CHN chn, VIDEO_FRAME_INFO_S *frame,
-                             RK_S32 milli_sec);
+RK_S32 RK_MPI_VI_GetChnFrame(VI_PIPE pipe, VI_CHN chn, VIDEO_FRAME_INFO_S *frame, RK_S32 milli_sec);
 // Gives a frame from GetChnFrame back; its block is then free for the capture.
 RK_S32 RK_MPI_VI_ReleaseChnFrame(VI_PIPE pipe, VI_CHN chn, const VIDEO_FRAME_INFO_S *frame);
 

@@ -142,14 +142,12 @@ RK_S32 RK_MPI_VO_SetChnAttr(VO_LAYER layer, VO_CHN chn, const VO_CHN_ATTR_S *att
 // Shows one frame on the channel: waits up to `milli_sec` ms (-1: no limit) for the
 // panel's next refresh, then shows it. The frame's block is only read; the caller
 // keeps it. RK_ERR_MAKE(RK_ID_VO, RK_ERR_TIMEOUT) when the panel was not free in time.
-RK_S32 RK_MPI_VO_SendFrame(VO_LAYER layer, VO_CHN chn, VIDEO_FRAME_INFO_S *frame,
-                           RK_S32 milli_sec);
+RK_S32 RK_MPI_VO_SendFrame(VO_LAYER layer, VO_CHN chn, VIDEO_FRAME_INFO_S *frame, RK_S32 milli_sec);
 
 // Graphics frame buffers: a zero-filled block for a width x height picture of
 // `format` (RK_FMT_BGRA8888 and the other 32-bit RGB formats), rows back to back.
 // Returns its size in bytes and the block through *blk, or 0 when none was made.
-RK_U32 RK_MPI_VO_CreateGraphicsFrameBuffer(RK_U32 width, RK_U32 height, RK_U32 format,
-                                           MB_BLK *blk);
+RK_U32 RK_MPI_VO_CreateGraphicsFrameBuffer(RK_U32 width, RK_U32 height, RK_U32 format, MB_BLK *blk);
 RK_S32 RK_MPI_VO_DestroyGraphicsFrameBuffer(MB_BLK blk);
 
 // Closes the layer resources that the output opened on the display device.

@@ -126,9 +126,18 @@ TEST_F(AiqAttr, RefusesAnExposureAttributeOutOfRangeAndKeepsTheOldOne)
     const Case cases[] = {
         {"operation mode 0", [](auto &a) { a.op_mode = static_cast<rk_aiq_op_mode_t>(0); }},
         {"operation mode 3", [](auto &a) { a.op_mode = static_cast<rk_aiq_op_mode_t>(3); }},
-        {"fixed rate 0", [](auto &a) { a.frame_rate = {1, 0.0f}; }},
-        {"fixed rate -25", [](auto &a) { a.frame_rate = {1, -25.0f}; }},
-        {"fixed rate 121", [](auto &a) { a.frame_rate = {1, 121.0f}; }},
+        {"fixed rate 0",
+         [](auto &a) {
+             a.frame_rate = {1, 0.0f};
+         }},
+        {"fixed rate -25",
+         [](auto &a) {
+             a.frame_rate = {1, -25.0f};
+         }},
+        {"fixed rate 121",
+         [](auto &a) {
+             a.frame_rate = {1, 121.0f};
+         }},
         {"rate not a number", [](auto &a) { a.frame_rate.fps = NAN; }},
         {"time not a number", [](auto &a) { a.linear_manual.time = NAN; }},
         {"infinite HDR time", [](auto &a) { a.hdr_manual.time[1] = INFINITY; }},

@@ -147,8 +147,7 @@ TEST_F(AiqSysctl, ReportsNoCameraOutsideTheIndicesAndLeavesTheRecordAlone)
         SCOPED_TRACE(index);
         rk_aiq_static_info_t info;
         std::memset(&info, 0x5a, sizeof(info));
-        EXPECT_EQ(rk_aiq_uapi2_sysctl_enumStaticMetas(index, &info),
-                  XCAM_RETURN_ERROR_OUTOFRANGE);
+        EXPECT_EQ(rk_aiq_uapi2_sysctl_enumStaticMetas(index, &info), XCAM_RETURN_ERROR_OUTOFRANGE);
         EXPECT_EQ(info.sensor_info.phyId, 0x5a5a5a5a);
     }
     EXPECT_EQ(rk_aiq_uapi2_sysctl_init("sim_sensor_4", "/etc/iqfiles", nullptr, nullptr), nullptr);
@@ -187,8 +186,7 @@ TEST_F(AiqSysctl, RefusesAScenePreSetWithoutSensorOrNames)
 {
     EXPECT_EQ(rk_aiq_uapi2_sysctl_preInit_scene("imx415", "normal", "day"),
               XCAM_RETURN_ERROR_PARAM);
-    EXPECT_EQ(rk_aiq_uapi2_sysctl_preInit_scene(nullptr, "normal", "day"),
-              XCAM_RETURN_ERROR_PARAM);
+    EXPECT_EQ(rk_aiq_uapi2_sysctl_preInit_scene(nullptr, "normal", "day"), XCAM_RETURN_ERROR_PARAM);
     EXPECT_EQ(rk_aiq_uapi2_sysctl_preInit_scene("sim_sensor_0", "", "day"),
               XCAM_RETURN_ERROR_PARAM);
     EXPECT_EQ(rk_aiq_uapi2_sysctl_preInit_scene("sim_sensor_0", "normal", nullptr),

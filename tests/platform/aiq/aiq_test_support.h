@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 class AiqTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         fault_clear_all();

@@ -9,7 +9,7 @@
 namespace {
 
 class FaultInject : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { fault_clear_all(); }
 };
 

@@ -35,7 +35,8 @@ void panel_flush(lv_disp_drv_t *drv, const lv_area_t *area, lv_color_t *px)
     auto *panel = static_cast<Panel *>(drv->user_data);
     size_t w = static_cast<size_t>(area->x2 - area->x1 + 1);
     for (lv_coord_t y = area->y1; y <= area->y2; y++) {
-        std::memcpy(&panel->ui[static_cast<size_t>(y) * panel_w + static_cast<size_t>(area->x1)], px, w * 4);
+        std::memcpy(&panel->ui[static_cast<size_t>(y) * panel_w + static_cast<size_t>(area->x1)],
+                    px, w * 4);
         px += w;
     }
     lv_disp_flush_ready(drv);
@@ -64,10 +65,12 @@ void preview_like_build(Panel &p)
         const char *text;
         lv_coord_t w;
         lv_coord_t x;
-    } buttons[] = {{"Switch", 120, 10}, {"setting", 120, 140}, {"LED", 90, 270}, {"RELAY", 90, 370}};
+    } buttons[] = {
+        {"Switch", 120, 10}, {"setting", 120, 140}, {"LED", 90, 270}, {"RELAY", 90, 370}};
     for (const auto &b : buttons) {
         lv_obj_t *btn = lv_btn_create(img);
-        lv_obj_set_style_outline_color(btn, lv_color_hex(0xFF0000), LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        lv_obj_set_style_outline_color(btn, lv_color_hex(0xFF0000),
+                                       LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         lv_obj_set_size(btn, b.w, 50);
         lv_obj_align(btn, LV_ALIGN_BOTTOM_LEFT, b.x, -10);
         lv_obj_t *label = lv_label_create(btn);

@@ -7,7 +7,7 @@
 namespace {
 
 class DisplayDefaults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { lv_init(); }
     void TearDown() override { lv_deinit(); }
 };
@@ -98,7 +98,8 @@ TEST(LvglStartUp, MissingFontIsAClearErrorNotBlankText)
             setenv("PANEL_FONT_FILE", "/nonexistent/montserrat.woff", 1);
             lv_init();
         },
-        ::testing::ExitedWithCode(EXIT_FAILURE), "cannot load the UI font \"/nonexistent/montserrat.woff\"");
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "cannot load the UI font \"/nonexistent/montserrat.woff\"");
 }
 
 } // namespace

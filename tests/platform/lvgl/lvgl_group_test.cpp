@@ -6,11 +6,11 @@
 namespace {
 
 class GroupTest : public LvglFixture {
-public:
+  public:
     uint32_t key = 0;
     bool key_down = false;
 
-protected:
+  protected:
     void SetUp() override
     {
         LvglFixture::SetUp();
@@ -61,7 +61,7 @@ TEST_F(GroupTest, ButtonsAndSwitchesJoinTheDefaultGroupLabelsAndImagesDoNot)
     EXPECT_EQ(lv_group_get_obj_count(g), 2u);
     EXPECT_EQ(lv_obj_get_group(btn), g);
     EXPECT_EQ(lv_obj_get_group(sw), g);
-    EXPECT_EQ(lv_group_get_focused(g), btn); // the first member is focused at once
+    EXPECT_EQ(lv_group_get_focused(g), btn);                 // the first member is focused at once
     EXPECT_FALSE(lv_obj_has_state(btn, LV_STATE_FOCUS_KEY)); // not by a key
 }
 

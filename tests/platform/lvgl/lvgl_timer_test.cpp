@@ -8,7 +8,7 @@
 namespace {
 
 class TimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { lv_init(); }
     void TearDown() override { lv_deinit(); }
 };

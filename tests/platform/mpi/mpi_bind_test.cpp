@@ -66,7 +66,7 @@ MPP_CHN_S sink_chn(RK_S32 chn)
 }
 
 class Bind : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         test_dir();

@@ -26,7 +26,7 @@ constexpr RK_S32 kNotSupport = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_SUPPORT);
 constexpr RK_S32 kBufEmpty = RK_ERR_MAKE(RK_ID_VI, RK_ERR_BUF_EMPTY);
 
 class CameraInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         test_dir();
@@ -60,7 +60,8 @@ std::vector<RK_U8> rotate_luma(const RK_U8 *src, RK_U32 w, RK_U32 h, int quarter
         std::vector<RK_U8> next(cur.size());
         for (RK_U32 y = 0; y < h; ++y)
             for (RK_U32 x = 0; x < w; ++x)
-                next[static_cast<size_t>(x) * h + (h - 1 - y)] = cur[static_cast<size_t>(y) * w + x];
+                next[static_cast<size_t>(x) * h + (h - 1 - y)] =
+                    cur[static_cast<size_t>(y) * w + x];
         cur.swap(next);
         std::swap(w, h);
     }
@@ -129,18 +130,26 @@ TEST_F(CameraInput, ChannelAttributesAreChecked)
     };
     const Case cases[] = {
         {"the display path's attributes", [](VI_CHN_ATTR_S *) {}, RK_SUCCESS},
-        {"smaller than the sensor", [](VI_CHN_ATTR_S *a) { a->stSize = SIZE_S{640, 360}; },
+        {"smaller than the sensor",
+         [](VI_CHN_ATTR_S *a) {
+             a->stSize = SIZE_S{640, 360};
+         },
          RK_SUCCESS},
         {"wider than the sensor", [](VI_CHN_ATTR_S *a) { a->stSize.u32Width = 1922; }, kIllegal},
         {"taller than the sensor", [](VI_CHN_ATTR_S *a) { a->stSize.u32Height = 1082; }, kIllegal},
-        {"no size", [](VI_CHN_ATTR_S *a) { a->stSize = SIZE_S{0, 0}; }, kIllegal},
+        {"no size",
+         [](VI_CHN_ATTR_S *a) {
+             a->stSize = SIZE_S{0, 0};
+         },
+         kIllegal},
         {"odd width", [](VI_CHN_ATTR_S *a) { a->stSize.u32Width = 641; }, kIllegal},
         {"BGRA", [](VI_CHN_ATTR_S *a) { a->enPixelFormat = RK_FMT_BGRA8888; }, kNotSupport},
         {"compressed", [](VI_CHN_ATTR_S *a) { a->enCompressMode = COMPRESS_AFBC_16x16; },
          kNotSupport},
         {"no buffer", [](VI_CHN_ATTR_S *a) { a->stIspOpt.u32BufCount = 0; }, kIllegal},
         {"too many buffers", [](VI_CHN_ATTR_S *a) { a->stIspOpt.u32BufCount = 17; }, kIllegal},
-        {"user pointers", [](VI_CHN_ATTR_S *a) { a->stIspOpt.enMemoryType = VI_V4L2_MEMORY_TYPE_USERPTR; },
+        {"user pointers",
+         [](VI_CHN_ATTR_S *a) { a->stIspOpt.enMemoryType = VI_V4L2_MEMORY_TYPE_USERPTR; },
          kNotSupport},
         {"entity name without end",
          [](VI_CHN_ATTR_S *a) { memset(a->stIspOpt.aEntityName, 'x', VI_ENTITY_NAME_LEN); },
@@ -221,7 +230,8 @@ TEST_F(CameraInput, MarkerTellsEachRotation)
         std::vector<RK_U8> turned = rotate_luma(frame_pixels(frame), w, h, q, &rw);
         for (int back = 0; back < 4; ++back) {
             RK_U32 bw = 0;
-            std::vector<RK_U8> probe = rotate_luma(turned.data(), rw, turned.size() / rw, back, &bw);
+            std::vector<RK_U8> probe =
+                rotate_luma(turned.data(), rw, turned.size() / rw, back, &bw);
             EXPECT_EQ(test_marker_at_top_left(probe.data(), bw, side), (q + back) % 4 == 0)
                 << "turned back " << back * 90;
         }
@@ -243,7 +253,7 @@ TEST_F(CameraInput, BoxMovesFromFrameToFrame)
     for (const auto &[frame, box] : {std::make_pair(&a, box_a), std::make_pair(&b, box_b)}) {
         const RK_U8 *y = frame_pixels(*frame);
         const RK_U32 row = box.s32Y + box.u32Height / 2;
-        EXPECT_EQ(y[row * w + box.s32X + 1], 235); // white half
+        EXPECT_EQ(y[row * w + box.s32X + 1], 235);               // white half
         EXPECT_EQ(y[row * w + box.s32X + box.u32Width - 2], 16); // black half
     }
     // Where b's box lies, a shows the still picture (unless the boxes overlap there).
@@ -359,7 +369,8 @@ TEST_F(CameraInput, FrameHeldAcrossDisableStaysValidUntilReleased)
     ASSERT_EQ(RK_MPI_VI_DisableChn(0, 1), RK_SUCCESS);
     EXPECT_EQ(mpi_test_block_count(), 1u);
     ASSERT_NE(frame_pixels(frame), nullptr);
-    EXPECT_TRUE(test_marker_at_top_left(frame_pixels(frame), 64, mpi_test_sensor_marker_side(64, 32)));
+    EXPECT_TRUE(
+        test_marker_at_top_left(frame_pixels(frame), 64, mpi_test_sensor_marker_side(64, 32)));
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &frame, 0), kNotPerm);
     EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(0, 1, &frame), RK_SUCCESS);
     EXPECT_EQ(mpi_test_block_count(), 0u);
@@ -393,7 +404,7 @@ TEST_F(CameraInput, SaveFileWritesWholeFrames)
     info.u32FileSize = 3 * frame_bytes;
     ASSERT_EQ(RK_MPI_VI_ChnSaveFile(0, 1, &info), RK_SUCCESS);
     const std::string path = test_dir() + "/capture.nv12"; // "/" inside the sandbox root
-    struct stat st{};
+    struct stat st {};
     ASSERT_TRUE(test_wait::until(
         [&] { return stat(path.c_str(), &st) == 0 && st.st_size >= 3 * frame_bytes; },
         [&] { return path + " holds " + std::to_string(st.st_size) + " bytes"; }));
@@ -419,8 +430,9 @@ TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
         std::ofstream out(path, std::ios::binary);
         out << "YUV4MPEG2 W8 H4 F30:1 Ip A1:1 C420jpeg\n";
         for (int luma : {50, 150}) {
-            out << "FRAME\n" << std::string(32, static_cast<char>(luma))
-                << std::string(8, static_cast<char>(90)) << std::string(8, static_cast<char>(200));
+            out << "FRAME\n"
+                << std::string(32, static_cast<char>(luma)) << std::string(8, static_cast<char>(90))
+                << std::string(8, static_cast<char>(200));
         }
     }
     setenv("PANEL_SENSOR1_Y4M", path.c_str(), 1);

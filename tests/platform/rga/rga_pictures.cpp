@@ -49,8 +49,7 @@ void TestBuffer::import_again()
 
 Nv12Picture::Nv12Picture(int w, int h)
     : width(w), height(h), buffer(static_cast<size_t>(w) * h * 3 / 2)
-{
-}
+{}
 
 void Nv12Picture::fill(uint8_t luma, uint8_t cb, uint8_t cr)
 {
@@ -63,8 +62,7 @@ void Nv12Picture::fill(uint8_t luma, uint8_t cb, uint8_t cr)
 }
 
 BgraPicture::BgraPicture(int w, int h) : width(w), height(h), buffer(static_cast<size_t>(w) * h * 4)
-{
-}
+{}
 
 void BgraPicture::fill(Bgra colour)
 {

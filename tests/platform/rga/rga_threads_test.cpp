@@ -7,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
 TEST(RgaThreads, OperationsOnSeveralThreadsGiveEachItsOwnResult)
 {

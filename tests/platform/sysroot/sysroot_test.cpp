@@ -9,7 +9,7 @@
 namespace {
 
 class SysrootPath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const char *old = std::getenv("PANEL_SYSROOT");
@@ -25,7 +25,7 @@ protected:
             unsetenv("PANEL_SYSROOT");
     }
 
-private:
+  private:
     bool had_value_ = false;
     std::string old_value_;
 };

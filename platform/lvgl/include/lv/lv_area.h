@@ -52,12 +52,13 @@ typedef uint8_t lv_align_t;
 /* Special coordinate values: sizes that follow the content or the parent. */
 #define _LV_COORD_TYPE_SHIFT (29U)
 #define _LV_COORD_TYPE_MASK (3 << _LV_COORD_TYPE_SHIFT)
-#define _LV_COORD_TYPE(x) ((x) & _LV_COORD_TYPE_MASK)
+#define _LV_COORD_TYPE(x) ((x)&_LV_COORD_TYPE_MASK)
 #define _LV_COORD_PLAIN(x) ((x) & ~_LV_COORD_TYPE_MASK)
 #define _LV_COORD_TYPE_PX (0 << _LV_COORD_TYPE_SHIFT)
 #define _LV_COORD_TYPE_SPEC (1 << _LV_COORD_TYPE_SHIFT)
 #define _LV_COORD_TYPE_PX_NEG (3 << _LV_COORD_TYPE_SHIFT)
-#define LV_COORD_IS_PX(x) (_LV_COORD_TYPE(x) == _LV_COORD_TYPE_PX || _LV_COORD_TYPE(x) == _LV_COORD_TYPE_PX_NEG)
+#define LV_COORD_IS_PX(x)                                                                          \
+    (_LV_COORD_TYPE(x) == _LV_COORD_TYPE_PX || _LV_COORD_TYPE(x) == _LV_COORD_TYPE_PX_NEG)
 #define LV_COORD_IS_SPEC(x) (_LV_COORD_TYPE(x) == _LV_COORD_TYPE_SPEC)
 #define LV_COORD_SET_SPEC(x) ((x) | _LV_COORD_TYPE_SPEC)
 #define LV_COORD_MAX ((1 << _LV_COORD_TYPE_SHIFT) - 1)
@@ -65,20 +66,22 @@ typedef uint8_t lv_align_t;
 
 #define LV_PCT(x) (x < 0 ? LV_COORD_SET_SPEC(1000 - (x)) : LV_COORD_SET_SPEC(x))
 #define LV_COORD_IS_PCT(x) ((LV_COORD_IS_SPEC(x) && _LV_COORD_PLAIN(x) <= 2000))
-#define LV_COORD_GET_PCT(x) (_LV_COORD_PLAIN(x) > 1000 ? 1000 - _LV_COORD_PLAIN(x) : _LV_COORD_PLAIN(x))
+#define LV_COORD_GET_PCT(x)                                                                        \
+    (_LV_COORD_PLAIN(x) > 1000 ? 1000 - _LV_COORD_PLAIN(x) : _LV_COORD_PLAIN(x))
 #define LV_SIZE_CONTENT LV_COORD_SET_SPEC(2001)
 
-static inline lv_coord_t lv_area_get_width(const lv_area_t * area_p)
+static inline lv_coord_t lv_area_get_width(const lv_area_t *area_p)
 {
     return (lv_coord_t)(area_p->x2 - area_p->x1 + 1);
 }
 
-static inline lv_coord_t lv_area_get_height(const lv_area_t * area_p)
+static inline lv_coord_t lv_area_get_height(const lv_area_t *area_p)
 {
     return (lv_coord_t)(area_p->y2 - area_p->y1 + 1);
 }
 
-static inline void lv_area_set(lv_area_t * area_p, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2)
+static inline void lv_area_set(lv_area_t *area_p, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2,
+                               lv_coord_t y2)
 {
     area_p->x1 = x1;
     area_p->y1 = y1;
@@ -86,7 +89,7 @@ static inline void lv_area_set(lv_area_t * area_p, lv_coord_t x1, lv_coord_t y1,
     area_p->y2 = y2;
 }
 
-static inline void lv_area_copy(lv_area_t * dest, const lv_area_t * src)
+static inline void lv_area_copy(lv_area_t *dest, const lv_area_t *src)
 {
     *dest = *src;
 }

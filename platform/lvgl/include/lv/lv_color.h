@@ -43,7 +43,12 @@ typedef uint8_t lv_opa_t;
 #define LV_OPA_MAX 253
 
 #define LV_COLOR_SIZE 32
-#define LV_COLOR_MAKE(r8, g8, b8) {{(uint8_t)(b8), (uint8_t)(g8), (uint8_t)(r8), 0xff}}
+#define LV_COLOR_MAKE(r8, g8, b8)                                                                  \
+    {                                                                                              \
+        {                                                                                          \
+            (uint8_t)(b8), (uint8_t)(g8), (uint8_t)(r8), 0xff                                      \
+        }                                                                                          \
+    }
 
 typedef enum {
     LV_PALETTE_RED,
@@ -110,7 +115,7 @@ static inline lv_color_t lv_color_black(void)
 }
 
 /* x / 255 for x up to 255 * 255, rounded down as 32-bit colour mixing does. */
-#define LV_UDIV255(x) (((uint32_t)(x) * 0x8081U) >> 0x17)
+#define LV_UDIV255(x) (((uint32_t)(x)*0x8081U) >> 0x17)
 
 /* c1 weighted by mix/255, c2 by the rest; the result is opaque. */
 static inline lv_color_t lv_color_mix(lv_color_t c1, lv_color_t c2, uint8_t mix)

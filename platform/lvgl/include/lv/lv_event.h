@@ -68,18 +68,18 @@ typedef enum {
 } lv_event_code_t;
 
 typedef struct _lv_event_t {
-    struct _lv_obj_t * target;
-    struct _lv_obj_t * current_target;
+    struct _lv_obj_t *target;
+    struct _lv_obj_t *current_target;
     lv_event_code_t code;
-    void * user_data;
-    void * param;
-    struct _lv_event_t * prev;
+    void *user_data;
+    void *param;
+    struct _lv_event_t *prev;
     uint8_t deleted : 1;
     uint8_t stop_processing : 1;
     uint8_t stop_bubbling : 1;
 } lv_event_t;
 
-typedef void (*lv_event_cb_t)(lv_event_t * e);
+typedef void (*lv_event_cb_t)(lv_event_t *e);
 
 struct _lv_event_dsc_t;
 typedef struct _lv_event_dsc_t lv_event_dsc_t;
@@ -87,25 +87,26 @@ typedef struct _lv_event_dsc_t lv_event_dsc_t;
 /* Sends an event to the object: first the class's own handling, then the
  * callbacks in the order they were added. LV_RES_INV when the object was
  * deleted meanwhile. */
-lv_res_t lv_event_send(struct _lv_obj_t * obj, lv_event_code_t event_code, void * param);
+lv_res_t lv_event_send(struct _lv_obj_t *obj, lv_event_code_t event_code, void *param);
 
-struct _lv_obj_t * lv_event_get_target(lv_event_t * e);
-struct _lv_obj_t * lv_event_get_current_target(lv_event_t * e);
-lv_event_code_t lv_event_get_code(lv_event_t * e);
-void * lv_event_get_param(lv_event_t * e);
-void * lv_event_get_user_data(lv_event_t * e);
-void lv_event_stop_bubbling(lv_event_t * e);
-void lv_event_stop_processing(lv_event_t * e);
-struct _lv_indev_t * lv_event_get_indev(lv_event_t * e);
-uint32_t lv_event_get_key(lv_event_t * e);
+struct _lv_obj_t *lv_event_get_target(lv_event_t *e);
+struct _lv_obj_t *lv_event_get_current_target(lv_event_t *e);
+lv_event_code_t lv_event_get_code(lv_event_t *e);
+void *lv_event_get_param(lv_event_t *e);
+void *lv_event_get_user_data(lv_event_t *e);
+void lv_event_stop_bubbling(lv_event_t *e);
+void lv_event_stop_processing(lv_event_t *e);
+struct _lv_indev_t *lv_event_get_indev(lv_event_t *e);
+uint32_t lv_event_get_key(lv_event_t *e);
 
 /* `filter` is one event code, or LV_EVENT_ALL for every event. */
-struct _lv_event_dsc_t * lv_obj_add_event_cb(struct _lv_obj_t * obj, lv_event_cb_t event_cb, lv_event_code_t filter,
-                                             void * user_data);
-bool lv_obj_remove_event_cb(struct _lv_obj_t * obj, lv_event_cb_t event_cb);
-bool lv_obj_remove_event_cb_with_user_data(struct _lv_obj_t * obj, lv_event_cb_t event_cb, const void * user_data);
-bool lv_obj_remove_event_dsc(struct _lv_obj_t * obj, struct _lv_event_dsc_t * event_dsc);
-void * lv_obj_get_event_user_data(struct _lv_obj_t * obj, lv_event_cb_t event_cb);
+struct _lv_event_dsc_t *lv_obj_add_event_cb(struct _lv_obj_t *obj, lv_event_cb_t event_cb,
+                                            lv_event_code_t filter, void *user_data);
+bool lv_obj_remove_event_cb(struct _lv_obj_t *obj, lv_event_cb_t event_cb);
+bool lv_obj_remove_event_cb_with_user_data(struct _lv_obj_t *obj, lv_event_cb_t event_cb,
+                                           const void *user_data);
+bool lv_obj_remove_event_dsc(struct _lv_obj_t *obj, struct _lv_event_dsc_t *event_dsc);
+void *lv_obj_get_event_user_data(struct _lv_obj_t *obj, lv_event_cb_t event_cb);
 
 #ifdef __cplusplus
 }

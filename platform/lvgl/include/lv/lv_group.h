@@ -26,28 +26,28 @@ typedef uint8_t lv_key_t;
 
 typedef struct _lv_group_t lv_group_t;
 
-lv_group_t * lv_group_create(void);
+lv_group_t *lv_group_create(void);
 /* Removes every object from the group, unbinds it from input devices, stops it
  * being the default group, and frees it. */
-void lv_group_del(lv_group_t * group);
+void lv_group_del(lv_group_t *group);
 /* Buttons and switches created from now on join this group (null: none). */
-void lv_group_set_default(lv_group_t * group);
-lv_group_t * lv_group_get_default(void);
-void lv_group_add_obj(lv_group_t * group, struct _lv_obj_t * obj);
-void lv_group_remove_obj(struct _lv_obj_t * obj);
-void lv_group_remove_all_objs(lv_group_t * group);
-void lv_group_focus_obj(struct _lv_obj_t * obj);
-void lv_group_focus_next(lv_group_t * group);
-void lv_group_focus_prev(lv_group_t * group);
-void lv_group_focus_freeze(lv_group_t * group, bool en);
+void lv_group_set_default(lv_group_t *group);
+lv_group_t *lv_group_get_default(void);
+void lv_group_add_obj(lv_group_t *group, struct _lv_obj_t *obj);
+void lv_group_remove_obj(struct _lv_obj_t *obj);
+void lv_group_remove_all_objs(lv_group_t *group);
+void lv_group_focus_obj(struct _lv_obj_t *obj);
+void lv_group_focus_next(lv_group_t *group);
+void lv_group_focus_prev(lv_group_t *group);
+void lv_group_focus_freeze(lv_group_t *group, bool en);
 /* Sends LV_EVENT_KEY with the key to the focused object. */
-lv_res_t lv_group_send_data(lv_group_t * group, uint32_t c);
-void lv_group_set_editing(lv_group_t * group, bool edit);
-void lv_group_set_wrap(lv_group_t * group, bool en);
-struct _lv_obj_t * lv_group_get_focused(const lv_group_t * group);
-bool lv_group_get_editing(const lv_group_t * group);
-bool lv_group_get_wrap(lv_group_t * group);
-uint32_t lv_group_get_obj_count(lv_group_t * group);
+lv_res_t lv_group_send_data(lv_group_t *group, uint32_t c);
+void lv_group_set_editing(lv_group_t *group, bool edit);
+void lv_group_set_wrap(lv_group_t *group, bool en);
+struct _lv_obj_t *lv_group_get_focused(const lv_group_t *group);
+bool lv_group_get_editing(const lv_group_t *group);
+bool lv_group_get_wrap(lv_group_t *group);
+uint32_t lv_group_get_obj_count(lv_group_t *group);
 
 #ifdef __cplusplus
 }

@@ -80,7 +80,8 @@ typedef uint32_t lv_obj_flag_t;
 
 #define LV_RADIUS_CIRCLE 0x7FFF
 
-#define _LV_DPX_CALC(dpi, n) ((n) == 0 ? 0 : ((((dpi) * (n) + 80) / 160) > 1 ? (((dpi) * (n) + 80) / 160) : 1))
+#define _LV_DPX_CALC(dpi, n)                                                                       \
+    ((n) == 0 ? 0 : ((((dpi) * (n) + 80) / 160) > 1 ? (((dpi) * (n) + 80) / 160) : 1))
 #define LV_DPX(n) _LV_DPX_CALC(lv_disp_get_dpi(NULL), n)
 
 /* Brings the library up: loads the UI font (a missing font file ends the
@@ -96,74 +97,75 @@ extern const lv_obj_class_t lv_obj_class;
 
 /* Creates a base object on `parent`, or a new screen of the default display
  * when `parent` is null. The newest child is drawn on top. */
-lv_obj_t * lv_obj_create(lv_obj_t * parent);
+lv_obj_t *lv_obj_create(lv_obj_t *parent);
 
 /* Deletes the object and its children. Each receives LV_EVENT_DELETE before it
  * is freed. Safe inside the object's own event callback: the event stops there. */
-void lv_obj_del(lv_obj_t * obj);
-void lv_obj_clean(lv_obj_t * obj);
-void lv_obj_del_async(lv_obj_t * obj);
-bool lv_obj_is_valid(const lv_obj_t * obj);
+void lv_obj_del(lv_obj_t *obj);
+void lv_obj_clean(lv_obj_t *obj);
+void lv_obj_del_async(lv_obj_t *obj);
+bool lv_obj_is_valid(const lv_obj_t *obj);
 
-lv_obj_t * lv_obj_get_screen(const lv_obj_t * obj);
-lv_disp_t * lv_obj_get_disp(const lv_obj_t * obj);
-lv_obj_t * lv_obj_get_parent(const lv_obj_t * obj);
+lv_obj_t *lv_obj_get_screen(const lv_obj_t *obj);
+lv_disp_t *lv_obj_get_disp(const lv_obj_t *obj);
+lv_obj_t *lv_obj_get_parent(const lv_obj_t *obj);
 /* id 0 is the oldest child; -1 the newest. Null when out of range. */
-lv_obj_t * lv_obj_get_child(const lv_obj_t * obj, int32_t id);
-uint32_t lv_obj_get_child_cnt(const lv_obj_t * obj);
-uint32_t lv_obj_get_index(const lv_obj_t * obj);
-void lv_obj_move_foreground(lv_obj_t * obj);
-void lv_obj_move_background(lv_obj_t * obj);
+lv_obj_t *lv_obj_get_child(const lv_obj_t *obj, int32_t id);
+uint32_t lv_obj_get_child_cnt(const lv_obj_t *obj);
+uint32_t lv_obj_get_index(const lv_obj_t *obj);
+void lv_obj_move_foreground(lv_obj_t *obj);
+void lv_obj_move_background(lv_obj_t *obj);
 
-const lv_obj_class_t * lv_obj_get_class(const lv_obj_t * obj);
-bool lv_obj_check_type(const lv_obj_t * obj, const lv_obj_class_t * class_p);
-bool lv_obj_has_class(const lv_obj_t * obj, const lv_obj_class_t * class_p);
+const lv_obj_class_t *lv_obj_get_class(const lv_obj_t *obj);
+bool lv_obj_check_type(const lv_obj_t *obj, const lv_obj_class_t *class_p);
+bool lv_obj_has_class(const lv_obj_t *obj, const lv_obj_class_t *class_p);
 
-void lv_obj_add_flag(lv_obj_t * obj, lv_obj_flag_t f);
-void lv_obj_clear_flag(lv_obj_t * obj, lv_obj_flag_t f);
-bool lv_obj_has_flag(const lv_obj_t * obj, lv_obj_flag_t f);
-bool lv_obj_has_flag_any(const lv_obj_t * obj, lv_obj_flag_t f);
+void lv_obj_add_flag(lv_obj_t *obj, lv_obj_flag_t f);
+void lv_obj_clear_flag(lv_obj_t *obj, lv_obj_flag_t f);
+bool lv_obj_has_flag(const lv_obj_t *obj, lv_obj_flag_t f);
+bool lv_obj_has_flag_any(const lv_obj_t *obj, lv_obj_flag_t f);
 
-void lv_obj_add_state(lv_obj_t * obj, lv_state_t state);
-void lv_obj_clear_state(lv_obj_t * obj, lv_state_t state);
-lv_state_t lv_obj_get_state(const lv_obj_t * obj);
-bool lv_obj_has_state(const lv_obj_t * obj, lv_state_t state);
+void lv_obj_add_state(lv_obj_t *obj, lv_state_t state);
+void lv_obj_clear_state(lv_obj_t *obj, lv_state_t state);
+lv_state_t lv_obj_get_state(const lv_obj_t *obj);
+bool lv_obj_has_state(const lv_obj_t *obj, lv_state_t state);
 
-void * lv_obj_get_group(const lv_obj_t * obj);
+void *lv_obj_get_group(const lv_obj_t *obj);
 
-void lv_obj_set_user_data(lv_obj_t * obj, void * user_data);
-void * lv_obj_get_user_data(lv_obj_t * obj);
+void lv_obj_set_user_data(lv_obj_t *obj, void *user_data);
+void *lv_obj_get_user_data(lv_obj_t *obj);
 
 /* Size and position. Positions are relative to the parent's content area
  * (inside its padding and border), as the alignment says. */
-void lv_obj_set_pos(lv_obj_t * obj, lv_coord_t x, lv_coord_t y);
-void lv_obj_set_x(lv_obj_t * obj, lv_coord_t x);
-void lv_obj_set_y(lv_obj_t * obj, lv_coord_t y);
-void lv_obj_set_size(lv_obj_t * obj, lv_coord_t w, lv_coord_t h);
-void lv_obj_set_width(lv_obj_t * obj, lv_coord_t w);
-void lv_obj_set_height(lv_obj_t * obj, lv_coord_t h);
-void lv_obj_set_align(lv_obj_t * obj, lv_align_t align);
-void lv_obj_align(lv_obj_t * obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs);
-void lv_obj_align_to(lv_obj_t * obj, const lv_obj_t * base, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs);
-void lv_obj_update_layout(const lv_obj_t * obj);
+void lv_obj_set_pos(lv_obj_t *obj, lv_coord_t x, lv_coord_t y);
+void lv_obj_set_x(lv_obj_t *obj, lv_coord_t x);
+void lv_obj_set_y(lv_obj_t *obj, lv_coord_t y);
+void lv_obj_set_size(lv_obj_t *obj, lv_coord_t w, lv_coord_t h);
+void lv_obj_set_width(lv_obj_t *obj, lv_coord_t w);
+void lv_obj_set_height(lv_obj_t *obj, lv_coord_t h);
+void lv_obj_set_align(lv_obj_t *obj, lv_align_t align);
+void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs);
+void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs,
+                     lv_coord_t y_ofs);
+void lv_obj_update_layout(const lv_obj_t *obj);
 
-static inline void lv_obj_center(struct _lv_obj_t * obj)
+static inline void lv_obj_center(struct _lv_obj_t *obj)
 {
     lv_obj_align(obj, LV_ALIGN_CENTER, 0, 0);
 }
 
-void lv_obj_get_coords(const lv_obj_t * obj, lv_area_t * coords);
-lv_coord_t lv_obj_get_x(const lv_obj_t * obj);
-lv_coord_t lv_obj_get_y(const lv_obj_t * obj);
-lv_coord_t lv_obj_get_width(const lv_obj_t * obj);
-lv_coord_t lv_obj_get_height(const lv_obj_t * obj);
-lv_coord_t lv_obj_get_content_width(const lv_obj_t * obj);
-lv_coord_t lv_obj_get_content_height(const lv_obj_t * obj);
+void lv_obj_get_coords(const lv_obj_t *obj, lv_area_t *coords);
+lv_coord_t lv_obj_get_x(const lv_obj_t *obj);
+lv_coord_t lv_obj_get_y(const lv_obj_t *obj);
+lv_coord_t lv_obj_get_width(const lv_obj_t *obj);
+lv_coord_t lv_obj_get_height(const lv_obj_t *obj);
+lv_coord_t lv_obj_get_content_width(const lv_obj_t *obj);
+lv_coord_t lv_obj_get_content_height(const lv_obj_t *obj);
 
 /* Marks the object's area (or a part of the screen) to be redrawn. */
-void lv_obj_invalidate(const lv_obj_t * obj);
-void lv_obj_invalidate_area(const lv_obj_t * obj, const lv_area_t * area);
-bool lv_obj_is_visible(const lv_obj_t * obj);
+void lv_obj_invalidate(const lv_obj_t *obj);
+void lv_obj_invalidate_area(const lv_obj_t *obj, const lv_area_t *area);
+bool lv_obj_is_visible(const lv_obj_t *obj);
 
 #ifdef __cplusplus
 }

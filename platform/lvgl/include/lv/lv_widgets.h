@@ -13,15 +13,16 @@ extern const lv_obj_class_t lv_label_class;
 extern const lv_obj_class_t lv_img_class;
 extern const lv_obj_class_t lv_switch_class;
 
-lv_obj_t * lv_btn_create(lv_obj_t * parent);
+lv_obj_t *lv_btn_create(lv_obj_t *parent);
 
 /* Label: sized to its text unless given a size; text in Montserrat 16. */
-lv_obj_t * lv_label_create(lv_obj_t * parent);
-void lv_label_set_text(lv_obj_t * obj, const char * text);
-void lv_label_set_text_fmt(lv_obj_t * obj, const char * fmt, ...) __attribute__((format(printf, 2, 3)));
+lv_obj_t *lv_label_create(lv_obj_t *parent);
+void lv_label_set_text(lv_obj_t *obj, const char *text);
+void lv_label_set_text_fmt(lv_obj_t *obj, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 /* The text is not copied: it must outlive the label. */
-void lv_label_set_text_static(lv_obj_t * obj, const char * text);
-char * lv_label_get_text(const lv_obj_t * obj);
+void lv_label_set_text_static(lv_obj_t *obj, const char *text);
+char *lv_label_get_text(const lv_obj_t *obj);
 
 /* Image header: the first bytes of an image descriptor. */
 typedef struct {
@@ -35,7 +36,7 @@ typedef struct {
 typedef struct {
     lv_img_header_t header;
     uint32_t data_size;
-    const uint8_t * data;
+    const uint8_t *data;
 } lv_img_dsc_t;
 
 enum {
@@ -43,8 +44,8 @@ enum {
     LV_IMG_CF_RAW,
     LV_IMG_CF_RAW_ALPHA,
     LV_IMG_CF_RAW_CHROMA_KEYED,
-    LV_IMG_CF_TRUE_COLOR,              /* B, G, R, X bytes; drawn opaque */
-    LV_IMG_CF_TRUE_COLOR_ALPHA,        /* B, G, R, A bytes; blended by A */
+    LV_IMG_CF_TRUE_COLOR,       /* B, G, R, X bytes; drawn opaque */
+    LV_IMG_CF_TRUE_COLOR_ALPHA, /* B, G, R, A bytes; blended by A */
     LV_IMG_CF_TRUE_COLOR_CHROMA_KEYED,
     LV_IMG_CF_INDEXED_1BIT,
     LV_IMG_CF_INDEXED_2BIT,
@@ -66,13 +67,13 @@ typedef enum {
 
 /* Image: takes the size of its source. The descriptor is not copied: it and its
  * pixels must outlive the image object (or the next lv_img_set_src). */
-lv_obj_t * lv_img_create(lv_obj_t * parent);
-void lv_img_set_src(lv_obj_t * obj, const void * src);
-const void * lv_img_get_src(lv_obj_t * obj);
-lv_img_src_t lv_img_src_get_type(const void * src);
+lv_obj_t *lv_img_create(lv_obj_t *parent);
+void lv_img_set_src(lv_obj_t *obj, const void *src);
+const void *lv_img_get_src(lv_obj_t *obj);
+lv_img_src_t lv_img_src_get_type(const void *src);
 
 /* Switch: a track with a knob; a click toggles LV_STATE_CHECKED. */
-lv_obj_t * lv_switch_create(lv_obj_t * parent);
+lv_obj_t *lv_switch_create(lv_obj_t *parent);
 
 #ifdef __cplusplus
 }
