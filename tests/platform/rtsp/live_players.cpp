@@ -1,5 +1,7 @@
 #include "live_players.h"
 
+#include "sandbox_root.h"
+
 #include <cstdlib>
 #include <sstream>
 #include <sys/wait.h>
@@ -25,11 +27,9 @@ std::string field(const std::string &text, const std::string &key)
 
 const std::string &player_output_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/rtsp-players-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
+    // Removed with everything the players wrote when the test program ends.
+    static const SandboxRoot dir;
+    return dir.dir();
 }
 
 ::testing::AssertionResult probe_stream(const std::string &url, const char *transport,

@@ -11,7 +11,7 @@ add_library(panel_rtsp_test_support STATIC
             ${PROJECT_SOURCE_DIR}/tests/tools/child_process.cpp)
 target_include_directories(panel_rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            ${PROJECT_SOURCE_DIR}/tests/tools)
-target_link_libraries(panel_rtsp_test_support PUBLIC panel_rtsp_demo panel_test_wait PRIVATE PkgConfig::X264
+target_link_libraries(panel_rtsp_test_support PUBLIC panel_rtsp_demo panel_test_wait PRIVATE panel_test_support PkgConfig::X264
                       Threads::Threads)
 # Every program that links these helpers runs GStreamer: it gets the sanitizer settings
 # that GStreamer needs.

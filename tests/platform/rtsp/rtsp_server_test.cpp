@@ -155,7 +155,9 @@ TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
     EXPECT_EQ(rtsp_tx_video(session, clip().units[0].data(), int(clip().units[0].size()), 0), -1)
         << "the session outlived its server";
     client.close();
-    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() == descriptors; },
+    // At most as many as before: a descriptor of the first round that GStreamer closes
+    // on a thread of its own may still have been open when they were counted.
+    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() <= descriptors; },
                                  [&] {
                                      return std::to_string(media_open_fd_count()) +
                                             " descriptors open, " + std::to_string(descriptors) +
