@@ -76,18 +76,25 @@ TEST(RtspTime, RtpTimeStampsRunFromTheFrameTimeStampsAt90kHz)
     }
 }
 
+// `ntp` moved on by `us` microseconds (NTP: seconds in the high half, fraction low).
+static uint64_t ntp_after(uint64_t ntp, uint64_t us)
+{
+    return ntp + ((us / 1000000) << 32) + (((us % 1000000) << 32) / 1000000);
+}
+
 TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
 {
-    LiveStreamRig rig(clip());
+    // Both pairs are made from one reading of the clocks, so that no time passing
+    // between two readings (long under an emulator or on a loaded machine) shows up.
+    const uint64_t first_ts = rtsp_get_reltime();
+    const uint64_t ntp_at_first = rtsp_get_ntptime();
+    LiveStreamRig rig(clip(), first_ts, ntp_at_first);
     RtspWireClient client;
     ASSERT_TRUE(start_playing(rig, &client));
-    // The same instant now reads one second later in NTP time. The two clocks are read
-    // one after the other: the time between the reads (long under an emulator) is an
-    // error of this pair and, about as large, of the rig's first pair.
+    // The same instant now reads one second later in NTP time.
     const uint64_t rel = rtsp_get_reltime();
-    const uint64_t ntp = rtsp_get_ntptime();
-    const uint64_t read_gap_us = rtsp_get_reltime() - rel;
-    ASSERT_EQ(rtsp_sync_video_ts(rig.session(), rel, ntp + (uint64_t(1) << 32)), 0);
+    const uint64_t one_second_later = ntp_after(ntp_at_first, rel - first_ts) + (uint64_t(1) << 32);
+    ASSERT_EQ(rtsp_sync_video_ts(rig.session(), rel, one_second_later), 0);
     // The frames queued before the new pair, then ten after the step (six seconds at most).
     std::vector<uint32_t> steps;
     uint32_t last = 0;
@@ -101,8 +108,7 @@ TEST(RtspTime, NewPairMovesTheRtpTimeLineByItsNtpDifference)
         last = stamp;
     }
     ASSERT_EQ(steps.size(), 1u) << "one jump where the new pair took over";
-    const double read_error_ticks = 2 * 0.09 * double(read_gap_us); // 90 kHz
-    EXPECT_NEAR(double(steps[0]), 3600.0 + 90000.0, 2.0 + read_error_ticks);
+    EXPECT_NEAR(double(steps[0]), 3600.0 + 90000.0, 2.0);
 }
 
 TEST(RtspTime, SenderReportsGiveEachFrameTheNtpTimeOfTheSyncedPair)
