@@ -65,23 +65,17 @@ MPP_CHN_S sink_chn(RK_S32 chn)
     return MPP_CHN_S{kSinkModule, kSinkDev, chn};
 }
 
-class Bind : public ::testing::Test {
+class Bind : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         bind_register(kSinkModule, BindEnd{sink_exists, sink_push});
         std::lock_guard<std::mutex> lock(g_sink_mutex);
         for (RK_S32 chn = 0; chn < kSinkChnCount; ++chn) {
             g_received[chn].clear();
             g_pixels_ok[chn].clear();
         }
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
     }
     void bring_up_camera()
     {

@@ -68,18 +68,16 @@ struct Packet {
     bool stream_end;
 };
 
-class Venc : public ::testing::Test {
+class Venc : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         blocks_before_ = mpi_test_block_count();
     }
     void TearDown() override
     {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         EXPECT_EQ(mpi_test_block_count(), 0u);
     }
 

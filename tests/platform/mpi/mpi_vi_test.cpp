@@ -25,19 +25,7 @@ constexpr RK_S32 kIllegal = RK_ERR_MAKE(RK_ID_VI, RK_ERR_ILLEGAL_PARAM);
 constexpr RK_S32 kNotSupport = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_SUPPORT);
 constexpr RK_S32 kBufEmpty = RK_ERR_MAKE(RK_ID_VI, RK_ERR_BUF_EMPTY);
 
-class CameraInput : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-    }
-};
+class CameraInput : public MediaFrameworkTest {};
 
 const RK_U8 *frame_pixels(const VIDEO_FRAME_INFO_S &frame)
 {

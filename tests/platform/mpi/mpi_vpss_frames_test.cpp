@@ -77,12 +77,11 @@ MPP_CHN_S vpss_chn(VPSS_GRP grp, VPSS_CHN chn)
     return MPP_CHN_S{RK_ID_VPSS, grp, chn};
 }
 
-class VpssFrames : public ::testing::Test {
+class VpssFrames : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         bind_register(kSinkModule, BindEnd{sink_exists, sink_push});
         std::lock_guard<std::mutex> lock(g_sink_mutex);
         for (auto &frames : g_sink_frames)
@@ -93,8 +92,7 @@ class VpssFrames : public ::testing::Test {
     void TearDown() override
     {
         sink_block(false);
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         EXPECT_EQ(mpi_test_vpss_workers_running(), 0);
         EXPECT_EQ(mpi_test_vpss_groups_alive(), 0);
     }

@@ -16,19 +16,7 @@ namespace {
 
 constexpr VPSS_GRP kGrp = 3;
 
-class VpssCalls : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-    }
-};
+class VpssCalls : public MediaFrameworkTest {};
 
 // Every call with records that are fine, so only the ids and the state decide.
 struct Call {
