@@ -31,8 +31,8 @@ bool write_record(int fd, const std::string &record)
         return false;
     size_t done = 0;
     while (done < record.size()) {
-        const ssize_t n = pwrite(fd, record.data() + done, record.size() - done,
-                                 static_cast<off_t>(done));
+        const ssize_t n =
+            pwrite(fd, record.data() + done, record.size() - done, static_cast<off_t>(done));
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -70,8 +70,7 @@ DeviceClaim::~DeviceClaim()
 
 DeviceClaim::DeviceClaim(DeviceClaim &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), refused_(std::exchange(other.refused_, false))
-{
-}
+{}
 
 DeviceClaim &DeviceClaim::operator=(DeviceClaim &&other) noexcept
 {

@@ -12,8 +12,7 @@ namespace drm_sim {
 BufferMemory::BufferMemory(BufferMemory &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)),
       view_(std::exchange(other.view_, nullptr))
-{
-}
+{}
 
 BufferMemory &BufferMemory::operator=(BufferMemory &&other) noexcept
 {
