@@ -16,7 +16,8 @@
 // pass through unchanged. A PRIME export is a descriptor of the buffer's own memory,
 // mapped from offset 0, read-only unless DRM_RDWR is asked for (a writable shared
 // mapping of it then fails with EACCES); its buffer is told by drm_sim_prime_handle.
-// The stand-in keeps a descriptor of its own for each buffer, never 0, 1 or 2.
+// The stand-in keeps a descriptor of its own for each buffer and one for its hold on
+// the device file (below), never 0, 1 or 2.
 //
 // Several processes may use one sandbox's device: the first records its layout in the
 // device file while it lives; a process with another layout is refused the device
