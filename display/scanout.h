@@ -59,6 +59,8 @@ void *scanout_buf_alloc(int width, int height, int bpp, int *dma_fd, uint32_t *h
 int scanout_buf_destroy(int dma_fd, uint32_t handle, void *addr, uint32_t size);
 
 // Releases a buffer object: framebuffer, mapping, dumb buffer, descriptor, record.
+// Without the device record (dev NULL) the requests go to the buffer's own `fd`, and
+// the mapping is released all the same.
 void bo_destroy(struct drm_dev *dev, struct drm_bo *bo);
 
 // 1 when the plane's "type" property says primary (overlay); a plane without that

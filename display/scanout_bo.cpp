@@ -2,6 +2,7 @@
 // step, and released in reverse order.
 
 #include "scanout_internal.h"
+#include "scanout_scope.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,14 +75,26 @@ int add_fb(struct drm_dev *dev, struct drm_bo *bo, int width, int height, uint32
                          fourcc, handles, pitches, offsets, &bo->fb_id, 0);
 }
 
-struct drm_bo *bo_fail(struct drm_dev *dev, struct drm_bo *bo, const char *text)
+} // namespace
+
+int scanout_export(int fd, uint32_t handle)
 {
-    scanout_fail(text);
-    bo_destroy(dev, bo);
-    return NULL;
+    struct drm_prime_handle prime;
+    memset(&prime, 0, sizeof(prime));
+    prime.handle = handle;
+    prime.fd = -1;
+    if (drmIoctl(fd, DRM_IOCTL_PRIME_HANDLE_TO_FD, &prime) != 0)
+        return -1;
+    return scanout_fd_off_zero(prime.fd);
 }
 
-} // namespace
+int scanout_destroy_dumb(int fd, uint32_t handle)
+{
+    struct drm_mode_destroy_dumb req;
+    memset(&req, 0, sizeof(req));
+    req.handle = handle;
+    return drmIoctl(fd, DRM_IOCTL_MODE_DESTROY_DUMB, &req);
+}
 
 struct drm_bo *bo_create(struct drm_dev *dev, int width, int height, uint32_t fourcc)
 {
@@ -90,29 +103,35 @@ struct drm_bo *bo_create(struct drm_dev *dev, int width, int height, uint32_t fo
         scanout_fail("allocate bo failed\n");
         return NULL;
     }
+    // What the record holds so far is released with it, whichever step fails.
+    scanout_scope_exit release([dev, bo] { bo_destroy(dev, bo); });
     struct drm_mode_create_dumb req;
     dumb_request(width, height, fourcc, &req);
-    if (drmIoctl(dev->fd, DRM_IOCTL_MODE_CREATE_DUMB, &req) != 0)
-        return bo_fail(dev, bo, "create dumb failed\n");
-    bo->handle = req.handle; // from here on bo_destroy releases the dumb buffer
-
-    struct drm_prime_handle prime;
-    memset(&prime, 0, sizeof(prime));
-    prime.handle = req.handle;
-    prime.fd = -1;
-    if (drmIoctl(dev->fd, DRM_IOCTL_PRIME_HANDLE_TO_FD, &prime) != 0)
-        return bo_fail(dev, bo, "handle_to_fd failed\n");
-    bo->buf_fd = scanout_fd_off_zero(prime.fd);
+    if (drmIoctl(dev->fd, DRM_IOCTL_MODE_CREATE_DUMB, &req) != 0) {
+        scanout_fail("create dumb failed\n");
+        return NULL;
+    }
+    bo->handle = req.handle;
+    bo->buf_fd = scanout_export(dev->fd, req.handle);
+    if (bo->buf_fd < 0) {
+        scanout_fail("handle_to_fd failed\n");
+        return NULL;
+    }
     printf("%s buf_fd = %d\n", "bo_create", bo->buf_fd);
 
     bo->fd = dev->fd;
     bo->size = static_cast<uint32_t>(req.size);
     bo->pitch = req.pitch;
-    if (bo_map(dev, bo) != 0)
-        return bo_fail(dev, bo, "map bo failed\n");
-    if (add_fb(dev, bo, width, height, fourcc) != 0)
-        return bo_fail(dev, bo, "add fb failed\n");
+    if (bo_map(dev, bo) != 0) {
+        scanout_fail("map bo failed\n");
+        return NULL;
+    }
+    if (add_fb(dev, bo, width, height, fourcc) != 0) {
+        scanout_fail("add fb failed\n");
+        return NULL;
+    }
     SCANOUT_DEBUG("Created bo: %d, %dx%d\n", bo->fb_id, width, height);
+    release.dismiss();
     return bo;
 }
 
@@ -132,16 +151,28 @@ int bo_map(struct drm_dev *dev, struct drm_bo *bo)
     return 0;
 }
 
-void bo_unmap(struct drm_dev *dev, struct drm_bo *bo)
+namespace {
+
+void release_mapping(struct drm_bo *bo)
 {
-    if (dev == NULL || bo->ptr == NULL)
+    if (bo->ptr == NULL)
         return;
     drmUnmap(bo->ptr, bo->size);
     bo->ptr = NULL;
 }
 
+} // namespace
+
+void bo_unmap(struct drm_dev *dev, struct drm_bo *bo)
+{
+    if (dev == NULL)
+        return;
+    release_mapping(bo);
+}
+
 // A client may hand in its record without the device record; the buffer's own
-// descriptor then reaches the kernel.
+// descriptor then reaches the kernel, and the mapping goes all the same: the record
+// is freed here, and nothing else would know of the mapping.
 void bo_destroy(struct drm_dev *dev, struct drm_bo *bo)
 {
     if (bo == NULL)
@@ -149,13 +180,9 @@ void bo_destroy(struct drm_dev *dev, struct drm_bo *bo)
     const int fd = dev != NULL ? dev->fd : bo->fd;
     if (bo->fb_id != 0)
         drmModeRmFB(fd, bo->fb_id);
-    bo_unmap(dev, bo);
-    if (bo->handle != 0) {
-        struct drm_mode_destroy_dumb req;
-        memset(&req, 0, sizeof(req));
-        req.handle = bo->handle;
-        drmIoctl(fd, DRM_IOCTL_MODE_DESTROY_DUMB, &req);
-    }
+    release_mapping(bo);
+    if (bo->handle != 0)
+        scanout_destroy_dumb(fd, bo->handle);
     scanout_close_fd(bo->buf_fd);
     free(bo);
 }

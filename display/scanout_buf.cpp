@@ -2,31 +2,12 @@
 // back what it was given.
 
 #include "scanout_internal.h"
+#include "scanout_scope.h"
 
 #include <string.h>
 #include <sys/mman.h>
 
 namespace {
-
-void destroy_dumb(int fd, uint32_t handle)
-{
-    struct drm_mode_destroy_dumb req;
-    memset(&req, 0, sizeof(req));
-    req.handle = handle;
-    drmIoctl(fd, DRM_IOCTL_MODE_DESTROY_DUMB, &req);
-}
-
-int export_dumb(int fd, uint32_t handle, int *dma_fd)
-{
-    struct drm_prime_handle prime;
-    memset(&prime, 0, sizeof(prime));
-    prime.handle = handle;
-    prime.fd = -1;
-    if (drmIoctl(fd, DRM_IOCTL_PRIME_HANDLE_TO_FD, &prime) != 0)
-        return -1;
-    *dma_fd = scanout_fd_off_zero(prime.fd);
-    return 0;
-}
 
 // The mapping of an exported buffer, or MAP_FAILED after the named failure.
 void *map_dumb(int fd, uint32_t handle, uint32_t size)
@@ -52,36 +33,37 @@ void *scanout_buf_alloc(int width, int height, int bpp, int *dma_fd, uint32_t *h
 {
     if (pdev == NULL)
         return NULL;
+    const int fd = pdev->fd;
     struct drm_mode_create_dumb req;
     memset(&req, 0, sizeof(req));
     req.width = static_cast<uint32_t>(width);
     req.height = static_cast<uint32_t>(height);
     req.bpp = static_cast<uint32_t>(bpp);
     req.flags = flags;
-    if (drmIoctl(pdev->fd, DRM_IOCTL_MODE_CREATE_DUMB, &req) != 0) {
+    if (drmIoctl(fd, DRM_IOCTL_MODE_CREATE_DUMB, &req) != 0) {
         scanout_fail("failed to create dumb buffer\n");
         return NULL;
     }
+    scanout_scope_exit destroy([fd, &req] { scanout_destroy_dumb(fd, req.handle); });
     const uint32_t bytes = static_cast<uint32_t>(req.size);
     if (handle != NULL)
         *handle = req.handle;
     if (size != NULL)
         *size = bytes;
 
-    int exported = -1;
-    if (export_dumb(pdev->fd, req.handle, &exported) != 0) {
+    const int exported = scanout_export(fd, req.handle);
+    if (exported < 0) {
         scanout_fail("handle_to_fd failed\n");
-        destroy_dumb(pdev->fd, req.handle);
         return NULL;
     }
+    scanout_scope_exit close_export([exported] { scanout_close_fd(exported); });
     if (dma_fd != NULL)
         *dma_fd = exported;
-    void *map = map_dumb(pdev->fd, req.handle, bytes);
-    if (map == MAP_FAILED) {
-        scanout_close_fd(exported);
-        destroy_dumb(pdev->fd, req.handle);
+    void *map = map_dumb(fd, req.handle, bytes);
+    if (map == MAP_FAILED)
         return NULL;
-    }
+    close_export.dismiss();
+    destroy.dismiss();
     return map;
 }
 
@@ -90,10 +72,7 @@ int scanout_buf_destroy(int dma_fd, uint32_t handle, void *addr, uint32_t size)
     if (pdev == NULL || addr == NULL)
         return -1;
     munmap(addr, size);
-    struct drm_mode_destroy_dumb req;
-    memset(&req, 0, sizeof(req));
-    req.handle = handle;
-    const int ret = drmIoctl(pdev->fd, DRM_IOCTL_MODE_DESTROY_DUMB, &req);
+    const int ret = scanout_destroy_dumb(pdev->fd, handle);
     if (ret != 0)
         scanout_fail("failed to destory dumb\n");
     scanout_close_fd(dma_fd);

@@ -54,6 +54,11 @@ void scanout_close_fd(int fd);
 int scanout_fd_off_zero(int fd);
 
 // ---- Buffer objects (scanout_bo.cpp) ----------------------------------------------------
+// The dumb buffer's DMA-BUF descriptor, above 0; -1 when the export fails, a
+// descriptor 0 that cannot be moved included (it is closed then).
+int scanout_export(int fd, uint32_t handle);
+// The destroy request for a dumb buffer: 0, or -1 when the kernel refuses it.
+int scanout_destroy_dumb(int fd, uint32_t handle);
 // A mapped, exported dumb buffer with its framebuffer, or NULL with nothing left.
 struct drm_bo *bo_create(struct drm_dev *dev, int width, int height, uint32_t fourcc);
 int bo_map(struct drm_dev *dev, struct drm_bo *bo);

@@ -2,6 +2,7 @@
 // and release all of it in reverse order, after a failure as at the end.
 
 #include "scanout_internal.h"
+#include "scanout_scope.h"
 
 #include "sysroot.h"
 
@@ -98,17 +99,10 @@ void release_choice(kms_choice *c)
     drmModeFreeCrtc(c->crtc);
 }
 
-// A failed set-up leaves no record behind and nothing open.
-int init_failed(const char *text)
-{
-    scanout_fail(text);
-    free(pdev);
-    pdev = NULL;
-    return -1;
-}
-
 } // namespace
 
+// A failed set-up leaves no record behind and nothing open: the record is released
+// on every way out until the whole set-up has succeeded, the device once it is open.
 int drm_init(int bpp, int rot)
 {
     printf("%s bpp = %d, rot = %d\n", "drm_init", bpp, rot);
@@ -117,48 +111,56 @@ int drm_init(int bpp, int rot)
         scanout_fail("allocate device failed\n");
         return -1;
     }
+    scanout_scope_exit forget_record([] {
+        free(pdev);
+        pdev = NULL;
+    });
     memset(pdev, 0, sizeof(*pdev));
     pdev->screen_on = 1;
     pdev->fd = open_device();
-    if (pdev->fd < 0)
-        return init_failed("drm open failed\n");
+    if (pdev->fd < 0) {
+        scanout_fail("drm open failed\n");
+        return -1;
+    }
+    scanout_scope_exit close_device([] {
+        if (pdev->fd > 0)
+            drmClose(pdev->fd);
+    });
     fcntl(pdev->fd, F_SETFD, FD_CLOEXEC);
     drmSetClientCap(pdev->fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1);
     alloc_fb(pdev, kUiBuffers, bpp);
     if (drm_setup(pdev) != 0) {
-        if (pdev->fd > 0)
-            drmClose(pdev->fd);
-        return init_failed("drm setup failed\n");
+        scanout_fail("drm setup failed\n");
+        return -1;
     }
     pdev->pfd.fd = pdev->fd;
     pdev->pfd.events = POLLIN;
     pdev->evctx.version = 4;
     pdev->evctx.page_flip_handler = drm_flip_handler;
     pdev->rot = rot;
+    close_device.dismiss();
+    forget_record.dismiss();
     return 0;
 }
 
+// The KMS records go whatever the outcome, before a failed set-up's drm_free.
 int drm_setup(struct drm_dev *dev)
 {
+    scanout_scope_exit free_on_failure([dev] { drm_free(dev); });
     kms_choice c;
     memset(&c, 0, sizeof(c));
-    bool ok = choose_kms_objects(dev, &c);
-    if (ok) {
-        configure_plane_zpos(dev, static_cast<int>(c.plane->plane_id), kPrimaryZpos);
-        printf("Best plane: %d\n", c.plane->plane_id);
-        ok = create_ui_buffers(dev, c.mode);
-    }
-    if (ok) {
-        keep_choice(dev, &c);
-        drm_setup_fb_mode(dev);
-        drm_clamp_fb_mode(dev);
-        SCANOUT_DEBUG("Drm fb mode: %dx%d\n", dev->fb_width, dev->fb_height);
-    }
-    release_choice(&c);
-    if (!ok) {
-        drm_free(dev);
+    scanout_scope_exit release_records([&c] { release_choice(&c); });
+    if (!choose_kms_objects(dev, &c))
         return -1;
-    }
+    configure_plane_zpos(dev, static_cast<int>(c.plane->plane_id), kPrimaryZpos);
+    printf("Best plane: %d\n", c.plane->plane_id);
+    if (!create_ui_buffers(dev, c.mode))
+        return -1;
+    keep_choice(dev, &c);
+    drm_setup_fb_mode(dev);
+    drm_clamp_fb_mode(dev);
+    SCANOUT_DEBUG("Drm fb mode: %dx%d\n", dev->fb_width, dev->fb_height);
+    free_on_failure.dismiss();
     return 0;
 }
 

@@ -3,12 +3,26 @@
 //
 // The device is a regular file at "/dev/dri/card0" under the sandbox root
 // ($PANEL_SYSROOT; without one there is no device). A descriptor counts as the device
-// when it is open on that file, however it was opened (drmOpen or a plain open), so
-// the module's fall-back open reaches the same device. Dumb buffers are page-aligned
-// regions of the file: the map request returns a region's file offset, and mmap64 of
-// the device descriptor at that offset maps the buffer's memory. A PRIME export is a
-// further descriptor on the file (opened O_APPEND, which marks it as an export, not a
-// device descriptor); its buffer is told by drm_sim_prime_handle.
+// when it is open on that file. As libdrm's, drmOpen without a driver name and a bus
+// id looks for nothing and returns -1, so a client opens the device node itself, as
+// the scanout module does; any name or bus id finds the one device.
+//
+// Each dumb buffer has memory of its own. The map request returns the buffer's map
+// offset (never 0, never given out twice), and mmap64 (or mmap) of a device descriptor
+// maps the buffer only at exactly that offset, for at most its size, and only on the
+// descriptor that holds its handle (else EINVAL, or EACCES for a buffer of another
+// descriptor or whose handle is closed). The stand-in sees those calls through the
+// linker's --wrap, which every program linking it gets; calls on other descriptors
+// pass through unchanged. A PRIME export is a descriptor of the buffer's own memory,
+// mapped from offset 0, read-only unless DRM_RDWR is asked for (a writable shared
+// mapping of it then fails with EACCES); its buffer is told by drm_sim_prime_handle.
+// The stand-in keeps a descriptor of its own for each buffer and one for its hold on
+// the device file (below), never 0, 1 or 2.
+//
+// Several processes may use one sandbox's device: the first records its layout in the
+// device file while it lives; a process with another layout is refused the device
+// (its calls on a device descriptor fail with ENODEV) after a message on standard
+// error, one with the same layout shares it. Each process has buffers of its own.
 //
 // The layout comes from drm_sim_reset (tests) or, when no test set one, from the
 // environment variable PANEL_DRM_CONNECTORS (tools), read once:
@@ -94,9 +108,9 @@ bool drm_sim_layout_from_text(const char *text, DrmSimLayout *out);
 DrmSimLayout drm_sim_default_layout();
 
 // Forgets all device state (buffers, framebuffers, plane contents, known descriptors;
-// the caller's descriptors stay open) and takes `layout`. Creates the device file
-// empty under the sandbox root, or removes it when the layout is not present. False
-// without a sandbox root.
+// the caller's descriptors and mappings stay) and takes `layout`. Creates a new device
+// file under the sandbox root, held for `layout`, or removes it when the layout is not
+// present. False without a sandbox root.
 bool drm_sim_reset(const DrmSimLayout &layout);
 
 // The device file's path ("" without a sandbox root).
@@ -105,8 +119,8 @@ std::string drm_sim_device_path();
 struct DrmSimCounts {
     int buffers = 0;      // dumb buffers not yet destroyed
     int framebuffers = 0; // framebuffers not yet removed
-    int mappings = 0;     // mappings of the device file in this process
-    int descriptors = 0;  // descriptors open on the device file (device and PRIME)
+    int mappings = 0;     // mappings of buffers' memory in this process (the screen's aside)
+    int descriptors = 0;  // descriptors open on the device file, and PRIME exports
     int reaped = 0;       // buffers and framebuffers that a drmClose had to release
 };
 DrmSimCounts drm_sim_counts();

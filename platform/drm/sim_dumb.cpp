@@ -1,10 +1,10 @@
-// Dumb buffers as page-aligned regions of the device file, their map offsets, PRIME
-// export, and drmIoctl, which dispatches those requests.
+// Dumb buffers with memory of their own, their map offsets, PRIME export, and
+// drmIoctl, which dispatches those requests.
 
 #include "sim_state.h"
 
-#include <algorithm>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,47 +23,17 @@ uint64_t align_up(uint64_t value, uint64_t alignment)
     return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
 }
 
-// The lowest offset where `size` bytes touch neither a live buffer nor a mapping that
-// outlived its buffer (the kernel keeps such memory until it is unmapped).
-uint64_t free_offset_locked(const SimState &s, uint64_t size)
-{
-    std::vector<Range> taken = mapped_ranges();
-    for (const auto &entry : s.buffers)
-        taken.push_back(
-            {entry.second.info.offset, entry.second.info.offset + entry.second.info.size});
-    std::sort(taken.begin(), taken.end(),
-              [](const Range &a, const Range &b) { return a.begin < b.begin; });
-    uint64_t offset = 0;
-    for (const Range &range : taken) {
-        if (range.begin >= offset + size)
-            break;
-        offset = std::max(offset, align_up(range.end, page_size()));
-    }
-    return offset;
-}
+// The kernel's map offsets begin far from 0, so that 0 is never one; here they also
+// never come back once their buffer is gone.
+constexpr uint64_t kFirstMapOffset = 0x10000000;
 
-// New buffers read as zero, as the kernel's do: the file grows, and a region used
-// before is cleared.
-int prepare_region(int fd, uint64_t offset, uint64_t size)
+uint64_t take_map_offset_locked(SimState &s, uint64_t size)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return errno;
-    const uint64_t old_size = static_cast<uint64_t>(st.st_size);
-    if (offset + size > old_size && ftruncate(fd, static_cast<off_t>(offset + size)) != 0)
-        return ENOMEM;
-    if (offset >= old_size)
-        return 0;
-    const uint64_t used = std::min(old_size, offset + size) - offset;
-    if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                  static_cast<off_t>(used)) == 0)
-        return 0;
-    std::vector<char> zeros(page_size());
-    for (uint64_t done = 0; done < used; done += zeros.size())
-        if (pwrite(fd, zeros.data(), std::min<uint64_t>(zeros.size(), used - done),
-                   static_cast<off_t>(offset + done)) < 0)
-            return errno;
-    return 0;
+    if (s.next_map_offset < kFirstMapOffset)
+        s.next_map_offset = kFirstMapOffset;
+    const uint64_t offset = s.next_map_offset;
+    s.next_map_offset += size;
+    return offset;
 }
 
 uint64_t bytes_in_use_locked(const SimState &s)
@@ -100,14 +70,14 @@ int create_dumb(SimState &s, int fd, void *arg)
         return err;
     if (bytes_in_use_locked(s) + buffer.info.size > s.layout.memory)
         return ENOMEM;
-    buffer.info.offset = free_offset_locked(s, buffer.info.size);
-    err = prepare_region(fd, buffer.info.offset, buffer.info.size);
+    err = buffer.memory.allocate(buffer.info.size, buffer_memory_name(s.device));
     if (err != 0)
         return err;
+    buffer.info.offset = take_map_offset_locked(s, buffer.info.size);
     req->handle = s.next_handle++;
     req->pitch = buffer.info.pitch;
     req->size = buffer.info.size;
-    s.buffers[req->handle] = buffer;
+    s.buffers[req->handle] = std::move(buffer);
     return 0;
 }
 
@@ -142,18 +112,28 @@ int destroy_dumb(SimState &s, int fd, void *arg)
     return 0;
 }
 
+// A descriptor of the buffer's own memory, writable only when asked for, as the
+// kernel's DMA-BUF is.
 int prime_handle_to_fd(SimState &s, int fd, void *arg)
 {
     auto *req = static_cast<drm_prime_handle *>(arg);
     if ((req->flags & ~static_cast<uint32_t>(DRM_CLOEXEC | DRM_RDWR)) != 0)
         return EINVAL;
-    if (own_buffer(s, fd, req->handle) == nullptr)
+    Buffer *buffer = own_buffer(s, fd, req->handle);
+    if (buffer == nullptr)
         return ENOENT;
-    const int flags = O_RDWR | O_APPEND | ((req->flags & DRM_CLOEXEC) != 0 ? O_CLOEXEC : 0);
-    int exported = ::open(drm_sim_device_path().c_str(), flags);
-    if (exported < 0)
-        return errno;
-    s.exports[exported] = req->handle;
+    const std::string memory = "/proc/self/fd/" + std::to_string(buffer->memory.fd());
+    const int flags = ((req->flags & DRM_RDWR) != 0 ? O_RDWR : O_RDONLY) |
+                      ((req->flags & DRM_CLOEXEC) != 0 ? O_CLOEXEC : 0);
+    const int exported = ::open(memory.c_str(), flags);
+    struct stat st;
+    if (exported < 0 || fstat(exported, &st) != 0) {
+        const int err = errno;
+        if (exported >= 0)
+            close(exported);
+        return err;
+    }
+    s.exports[exported] = {req->handle, st.st_dev, st.st_ino};
     req->fd = exported;
     return 0;
 }
@@ -214,27 +194,12 @@ void buffer_release_if_unused_locked(SimState &s, uint32_t handle)
 
 } // namespace drm_sim
 
-namespace {
-
-// A live export: still open on the device file, with the export's mark.
-bool live_export(int fd)
-{
-    dev_t dev;
-    ino_t ino;
-    struct stat st;
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_APPEND) != 0 && fstat(fd, &st) == 0 &&
-           device_identity(&dev, &ino) && st.st_dev == dev && st.st_ino == ino;
-}
-
-} // namespace
-
 uint32_t drm_sim_prime_handle(int fd)
 {
     std::lock_guard<std::mutex> lock(sim_mutex());
     SimState &s = sim_locked();
     auto it = s.exports.find(fd);
-    return it != s.exports.end() && live_export(fd) ? it->second : 0;
+    return it != s.exports.end() && live_export(fd, it->second) ? it->second.handle : 0;
 }
 
 std::vector<uint32_t> drm_sim_handles()
@@ -252,7 +217,7 @@ std::vector<int> drm_sim_prime_fds()
     std::lock_guard<std::mutex> lock(sim_mutex());
     std::vector<int> fds;
     for (const auto &entry : sim_locked().exports)
-        if (live_export(entry.first))
+        if (live_export(entry.first, entry.second))
             fds.push_back(entry.first);
     return fds;
 }

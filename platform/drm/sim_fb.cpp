@@ -68,7 +68,7 @@ int check_framebuffer(SimState &s, int fd, const DrmSimFramebufferInfo &fb, uint
 }
 
 // Removing a framebuffer turns off the planes that show it.
-void disable_planes_showing(SimState &s, int fd, uint32_t fb_id)
+void disable_planes_showing(SimState &s, uint32_t fb_id)
 {
     for (auto &entry : s.planes) {
         if (entry.second.fb_id != fb_id)
@@ -76,7 +76,7 @@ void disable_planes_showing(SimState &s, int fd, uint32_t fb_id)
         const DrmSimPlane *plane = find_plane(s.layout, entry.first);
         entry.second = plane_turned_off(entry.second);
         if (plane != nullptr && plane->type == DRM_PLANE_TYPE_PRIMARY)
-            screen_show_locked(s, fd, entry.second);
+            screen_show_locked(s, entry.second);
         entry.second.crtc_id = 0;
     }
 }
@@ -135,7 +135,7 @@ void framebuffer_remove_locked(SimState &s, uint32_t fb_id)
         return;
     const Framebuffer fb = it->second;
     s.framebuffers.erase(it);
-    disable_planes_showing(s, fb.owner_fd, fb_id);
+    disable_planes_showing(s, fb_id);
     for (unsigned i = 0; i < fb.planes; ++i) {
         auto buffer = s.buffers.find(fb.info.handles[i]);
         if (buffer != s.buffers.end() && buffer->second.fb_refs > 0)

@@ -1,5 +1,5 @@
-// The device file: its path under the sandbox root, which descriptors are open on it,
-// and which of its bytes are mapped in this process.
+// The device file: its path under the sandbox root and which descriptors are open on
+// it; and what of the device this process holds: mappings and exports.
 
 #include "sim_state.h"
 
@@ -11,12 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kBoardDevice[] = "/dev/dri/card0";
+constexpr char kMemfdPrefix[] = "/memfd:";
 
 // The simulated device is only ever a regular file: a real DRM node on this machine
 // is never taken for it.
@@ -43,6 +43,17 @@ bool is_device(dev_t dev, ino_t ino)
            ino == device_ino;
 }
 
+// A mapping's path in /proc/self/maps names a memory file called `name`.
+bool is_memory_file(const char *path, const std::string &name)
+{
+    const size_t prefix = sizeof(kMemfdPrefix) - 1;
+    if (std::strncmp(path, kMemfdPrefix, prefix) != 0 ||
+        std::strncmp(path + prefix, name.c_str(), name.size()) != 0)
+        return false;
+    const char after = path[prefix + name.size()];
+    return after == ' ' || after == '\n' || after == '\0';
+}
+
 } // namespace
 
 std::string drm_sim_device_path()
@@ -60,50 +71,66 @@ bool device_identity(dev_t *dev, ino_t *ino)
     return !path.empty() && stat(path.c_str(), &st) == 0 && regular_file_identity(st, dev, ino);
 }
 
-File *file_locked(int fd, int *err)
+bool is_device_descriptor(int fd)
 {
     dev_t dev;
     ino_t ino;
+    return fd >= 0 && fd_identity(fd, &dev, &ino) && is_device(dev, ino);
+}
+
+File *file_locked(int fd, int *err)
+{
     if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
         *err = EBADF;
         return nullptr;
     }
     // Anything else, a PRIME export included, is no DRM file: the kernel answers an
     // ioctl it does not know with ENOTTY.
-    if (!fd_identity(fd, &dev, &ino) || !is_device(dev, ino) ||
-        (fcntl(fd, F_GETFL) & O_APPEND) != 0) {
+    if (!is_device_descriptor(fd)) {
         *err = ENOTTY;
         return nullptr;
     }
-    return &sim_locked().files[fd];
+    SimState &s = sim_locked();
+    if (s.claim.refused()) {
+        *err = ENODEV;
+        return nullptr;
+    }
+    return &s.files[fd];
 }
 
-std::vector<Range> mapped_ranges()
+int buffer_mapping_count_locked(const SimState &s)
 {
-    std::vector<Range> ranges;
-    dev_t dev;
-    ino_t ino;
-    if (!device_identity(&dev, &ino))
-        return ranges;
     FILE *maps = std::fopen("/proc/self/maps", "re");
     if (maps == nullptr)
-        return ranges;
+        return 0;
+    const std::string name = buffer_memory_name(s.device);
+    int count = 0;
     char *line = nullptr;
     size_t capacity = 0;
     while (getline(&line, &capacity, maps) > 0) {
-        unsigned long begin, end, offset, inode;
-        unsigned major_no, minor_no;
-        if (std::sscanf(line, "%lx-%lx %*s %lx %x:%x %lu", &begin, &end, &offset, &major_no,
-                        &minor_no, &inode) == 6 &&
-            inode == ino && major_no == major(dev) && minor_no == minor(dev))
-            ranges.push_back({offset, offset + (end - begin)});
+        unsigned long begin = 0;
+        int path_at = 0;
+        if (std::sscanf(line, "%lx-%*x %*s %*x %*x:%*x %*u %n", &begin, &path_at) < 1 ||
+            path_at == 0 || !is_memory_file(line + path_at, name))
+            continue;
+        bool own = false;
+        for (const auto &entry : s.buffers)
+            own = own || entry.second.memory.is_view(begin);
+        count += own ? 0 : 1;
     }
     std::free(line);
     std::fclose(maps);
-    return ranges;
+    return count;
 }
 
-int device_descriptor_count()
+bool live_export(int fd, const Export &exported)
+{
+    struct stat st;
+    return fcntl(fd, F_GETFD) >= 0 && fstat(fd, &st) == 0 && st.st_dev == exported.dev &&
+           st.st_ino == exported.ino;
+}
+
+int descriptor_count_locked(const SimState &s)
 {
     DIR *dir = opendir("/proc/self/fd");
     if (dir == nullptr)
@@ -111,15 +138,26 @@ int device_descriptor_count()
     int count = 0;
     while (const dirent *entry = readdir(dir)) {
         char *end = nullptr;
-        long fd = std::strtol(entry->d_name, &end, 10);
-        dev_t dev;
-        ino_t ino;
-        if (end != entry->d_name && *end == '\0' && fd != dirfd(dir) &&
-            fd_identity(static_cast<int>(fd), &dev, &ino) && is_device(dev, ino))
+        long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || number == dirfd(dir))
+            continue;
+        const int fd = static_cast<int>(number);
+        auto exported = s.exports.find(fd);
+        if ((fd != s.claim.fd() && is_device_descriptor(fd)) ||
+            (exported != s.exports.end() && live_export(fd, exported->second)))
             ++count;
     }
     closedir(dir);
     return count;
+}
+
+int keep_above_std(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
 }
 
 } // namespace drm_sim

@@ -2,7 +2,6 @@
 
 #include "sim_state.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace drm_sim;
@@ -15,8 +14,8 @@ DrmSimCounts drm_sim_counts()
     for (const auto &entry : s.buffers)
         counts.buffers += entry.second.handle_open ? 1 : 0;
     counts.framebuffers = static_cast<int>(s.framebuffers.size());
-    counts.mappings = static_cast<int>(mapped_ranges().size());
-    counts.descriptors = device_descriptor_count();
+    counts.mappings = buffer_mapping_count_locked(s);
+    counts.descriptors = descriptor_count_locked(s);
     counts.reaped = s.reaped;
     return counts;
 }
@@ -32,7 +31,6 @@ bool drm_sim_buffer(uint32_t handle, DrmSimBufferInfo *info)
     return true;
 }
 
-// Read through a descriptor of its own, so that it works whoever holds the device.
 bool drm_sim_fb_pixel(uint32_t fb_id, uint32_t x, uint32_t y, uint32_t *pixel)
 {
     std::lock_guard<std::mutex> lock(sim_mutex());
@@ -41,12 +39,8 @@ bool drm_sim_fb_pixel(uint32_t fb_id, uint32_t x, uint32_t y, uint32_t *pixel)
     if (fb == s.framebuffers.end() || x >= fb->second.info.width || y >= fb->second.info.height)
         return false;
     const Buffer &buffer = s.buffers.at(fb->second.info.handles[0]);
-    const uint64_t at = buffer.info.offset + fb->second.info.offsets[0] +
-                        uint64_t(y) * fb->second.info.pitches[0] + uint64_t(x) * 4;
-    int fd = ::open(drm_sim_device_path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = pread(fd, pixel, sizeof(*pixel), static_cast<off_t>(at)) == sizeof(*pixel);
-    close(fd);
-    return ok;
+    const uint64_t at =
+        fb->second.info.offsets[0] + uint64_t(y) * fb->second.info.pitches[0] + uint64_t(x) * 4;
+    return pread(buffer.memory.fd(), pixel, sizeof(*pixel), static_cast<off_t>(at)) ==
+           sizeof(*pixel);
 }

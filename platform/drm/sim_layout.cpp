@@ -160,4 +160,44 @@ int crtc_index(const DrmSimLayout &layout, uint32_t id)
     return -1;
 }
 
+std::string connectors_text(const DrmSimLayout &layout)
+{
+    std::ostringstream text;
+    for (size_t c = 0; c < layout.connectors.size(); ++c) {
+        text << (c == 0 ? "" : ";");
+        const DrmSimConnector &conn = layout.connectors[c];
+        for (size_t m = 0; conn.connected && m < conn.modes.size(); ++m)
+            text << (m == 0 ? "" : ",") << conn.modes[m].width << 'x' << conn.modes[m].height;
+    }
+    return text.str();
+}
+
+std::string layout_record(const DrmSimLayout &layout)
+{
+    std::ostringstream text;
+    text << "connectors " << connectors_text(layout) << '\n';
+    text << "device " << layout.present << layout.universal_planes << layout.atomic << ' '
+         << layout.zpos_name << ' ' << layout.zpos_max << ' ' << layout.pitch_align << ' '
+         << layout.max_width << 'x' << layout.max_height << ' ' << layout.memory << '\n';
+    for (const DrmSimConnector &c : layout.connectors) {
+        text << "connector " << c.id << ' ' << c.connected << ' ' << c.encoder_id << ' ';
+        for (const DrmSimMode &m : c.modes)
+            text << m.width << 'x' << m.height << ',';
+        for (uint32_t e : c.encoders)
+            text << ' ' << e;
+        text << '\n';
+    }
+    for (const DrmSimEncoder &e : layout.encoders)
+        text << "encoder " << e.id << ' ' << e.crtc_id << ' ' << e.possible_crtcs << '\n';
+    for (const DrmSimCrtc &c : layout.crtcs)
+        text << "crtc " << c.id << ' ' << c.mode.width << 'x' << c.mode.height << '\n';
+    for (const DrmSimPlane &p : layout.planes) {
+        text << "plane " << p.id << ' ' << p.type << ' ' << p.possible_crtcs << ' ' << p.zpos;
+        for (uint32_t f : p.formats)
+            text << ' ' << f;
+        text << '\n';
+    }
+    return text.str();
+}
+
 } // namespace drm_sim

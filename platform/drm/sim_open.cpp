@@ -3,20 +3,11 @@
 #include "sim_state.h"
 
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 using namespace drm_sim;
 
 namespace {
-
-// The device file, made when a tool's first open finds none.
-int open_device_file(const std::string &path)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-}
 
 // How a capability is granted; returns 0 or the errno value of a refusal.
 using CapRule = int (*)(const DrmSimLayout &layout, File &file, uint64_t value);
@@ -71,19 +62,24 @@ constexpr CapEntry kCaps[] = {
 
 } // namespace
 
-// Any name or bus id finds the one simulated device; without a sandbox root, or with
-// a layout that has no device, there is none.
-extern "C" int drmOpen(const char *, const char *)
+// As libdrm's: without a driver name or a bus id there is nothing to look for, so the
+// caller opens the device node itself. Any name or bus id finds the one simulated
+// device; without a sandbox root, or with a layout that has no device, there is none.
+extern "C" int drmOpen(const char *name, const char *busid)
 {
     int err = 0;
     if (fault_hit("drmOpen", &err))
         return -err;
     std::lock_guard<std::mutex> lock(sim_mutex());
     SimState &s = sim_locked();
+    if (name == nullptr && busid == nullptr)
+        return -1;
     std::string path = drm_sim_device_path();
     if (path.empty() || !s.layout.present)
         return -ENOENT;
-    int fd = open_device_file(path);
+    if (s.claim.refused())
+        return -ENODEV;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return -errno;
     s.files[fd] = File();

@@ -147,7 +147,7 @@ extern "C" int drmModeSetPlane(int fd, uint32_t plane_id, uint32_t crtc_id, uint
     }
     shown = update;
     if (plane->type == DRM_PLANE_TYPE_PRIMARY)
-        screen_show_locked(s, fd, shown);
+        screen_show_locked(s, shown);
     if (fb_id == 0)
         shown.crtc_id = 0;
     return 0;

@@ -1,11 +1,12 @@
 // The display file shows what the primary plane of a CRTC shows: the CRTC's whole
-// active area, black where the plane does not cover it.
+// active area, black where the plane does not cover it. Each frame is written whole
+// between two counts of the display file, so its readers never mix two frames.
 
 #include "sim_state.h"
 
 #include <algorithm>
 #include <drm_fourcc.h>
-#include <unistd.h>
+#include <cstring>
 
 using namespace drm_sim;
 
@@ -18,6 +19,15 @@ constexpr uint32_t kBlack = 0xff000000;
 struct Visible {
     uint32_t x = 0, y = 0, src_x = 0, src_y = 0, width = 0, height = 0;
 };
+
+// Black rows of the screen, all from one row.
+void put_black(SimState &s, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return;
+    s.screen_row.assign(width, kBlack);
+    s.display->put(reinterpret_cast<const uint8_t *>(s.screen_row.data()), 0, x, y, width, height);
+}
 
 Visible clip(const DrmSimPlaneState &p, const DrmSimMode &mode)
 {
@@ -37,23 +47,45 @@ Visible clip(const DrmSimPlaneState &p, const DrmSimMode &mode)
     return v;
 }
 
-// Rows of the framebuffer's buffer, read from the device file into the frame.
-void read_plane(const SimState &s, int fd, const DrmSimPlaneState &p, const Visible &v,
-                uint32_t frame_width, std::vector<uint32_t> *frame)
+// The visible part of the plane, straight from the buffer's memory into the display
+// file; an opaque format gets its alpha set row by row on the way.
+void put_plane(SimState &s, const DrmSimPlaneState &p, const Visible &v)
 {
     const Framebuffer &fb = s.framebuffers.at(p.fb_id);
-    const Buffer &buffer = s.buffers.at(fb.info.handles[0]);
-    const bool opaque = fb.info.format == DRM_FORMAT_XRGB8888;
-    for (uint32_t row = 0; row < v.height; ++row) {
-        uint32_t *dst = frame->data() + size_t(v.y + row) * frame_width + v.x;
-        const uint64_t at = buffer.info.offset + fb.info.offsets[0] +
-                            uint64_t(v.src_y + row) * fb.info.pitches[0] + uint64_t(v.src_x) * 4;
-        if (pread(fd, dst, size_t(v.width) * 4, static_cast<off_t>(at)) < 0)
-            continue;
-        if (opaque)
-            for (uint32_t x = 0; x < v.width; ++x)
-                dst[x] |= kBlack;
+    Buffer &buffer = s.buffers.at(fb.info.handles[0]);
+    const uint8_t *pixels = buffer.memory.view();
+    const uint32_t pitch = fb.info.pitches[0];
+    if (pixels == nullptr) {
+        put_black(s, v.x, v.y, v.width, v.height);
+        return;
     }
+    const uint8_t *first =
+        pixels + fb.info.offsets[0] + uint64_t(v.src_y) * pitch + uint64_t(v.src_x) * 4;
+    if (fb.info.format != DRM_FORMAT_XRGB8888) {
+        s.display->put(first, pitch, v.x, v.y, v.width, v.height);
+        return;
+    }
+    s.screen_row.resize(v.width);
+    for (uint32_t row = 0; row < v.height; ++row) {
+        std::memcpy(s.screen_row.data(), first + uint64_t(row) * pitch, size_t(v.width) * 4);
+        for (uint32_t &pixel : s.screen_row)
+            pixel |= kBlack;
+        s.display->put(reinterpret_cast<const uint8_t *>(s.screen_row.data()), 0, v.x, v.y + row,
+                       v.width, 1);
+    }
+}
+
+// The CRTC's area around the visible part of the plane.
+void put_surround(SimState &s, const Visible &v, const DrmSimMode &mode)
+{
+    if (v.width == 0) {
+        put_black(s, 0, 0, mode.width, mode.height);
+        return;
+    }
+    put_black(s, 0, 0, mode.width, v.y);
+    put_black(s, 0, v.y + v.height, mode.width, mode.height - v.y - v.height);
+    put_black(s, 0, v.y, v.x, v.height);
+    put_black(s, v.x + v.width, v.y, mode.width - v.x - v.width, v.height);
 }
 
 bool display_ready_locked(SimState &s, const DrmSimMode &mode)
@@ -71,7 +103,7 @@ bool display_ready_locked(SimState &s, const DrmSimMode &mode)
 
 namespace drm_sim {
 
-void screen_show_locked(SimState &s, int fd, const DrmSimPlaneState &plane)
+void screen_show_locked(SimState &s, const DrmSimPlaneState &plane)
 {
     const int index = crtc_index(s.layout, plane.crtc_id);
     if (index < 0)
@@ -79,12 +111,10 @@ void screen_show_locked(SimState &s, int fd, const DrmSimPlaneState &plane)
     const DrmSimMode mode = s.layout.crtcs[static_cast<size_t>(index)].mode;
     if (mode.width == 0 || mode.height == 0 || !display_ready_locked(s, mode))
         return;
-    std::vector<uint32_t> frame(size_t(mode.width) * mode.height, kBlack);
     const Visible v = clip(plane, mode);
+    put_surround(s, v, mode);
     if (v.width != 0)
-        read_plane(s, fd, plane, v, mode.width, &frame);
-    s.display->put(reinterpret_cast<const uint8_t *>(frame.data()), mode.width * 4u, 0, 0,
-                   mode.width, mode.height);
+        put_plane(s, plane, v);
     s.display->set_counter(++s.frames_shown);
 }
 

@@ -37,7 +37,9 @@ DrmSimLayout environment_layout()
 
 void take_layout_locked(SimState &s, const DrmSimLayout &layout)
 {
+    const unsigned device = s.device + 1;
     s = SimState();
+    s.device = device;
     s.layout = layout;
     s.layout_set = true;
     s.next_fb_id = first_fb_id(layout);
@@ -45,7 +47,7 @@ void take_layout_locked(SimState &s, const DrmSimLayout &layout)
         s.planes[plane.id].zpos = plane.zpos;
 }
 
-// A fresh, empty device file (a new inode, so no old mapping sees the new device).
+// A fresh, empty device file (a new inode, which no other process holds).
 bool make_device_file(const std::string &path, bool present)
 {
     std::error_code ignored;
@@ -62,11 +64,17 @@ bool make_device_file(const std::string &path, bool present)
 
 } // namespace
 
+// The device file of a tool appears with the stand-in's first call, held for the
+// layout of its environment.
 SimState &sim_locked()
 {
     SimState &s = state();
-    if (!s.layout_set)
+    if (!s.layout_set) {
         take_layout_locked(s, environment_layout());
+        const std::string path = drm_sim_device_path();
+        if (!path.empty())
+            s.claim = DeviceClaim::take(path, s.layout);
+    }
     return s;
 }
 
@@ -94,7 +102,12 @@ using namespace drm_sim;
 bool drm_sim_reset(const DrmSimLayout &layout)
 {
     std::lock_guard<std::mutex> lock(sim_mutex());
-    take_layout_locked(state(), layout);
+    SimState &s = state();
+    take_layout_locked(s, layout);
     std::string path = drm_sim_device_path();
-    return !path.empty() && make_device_file(path, layout.present);
+    if (path.empty() || !make_device_file(path, layout.present))
+        return false;
+    if (layout.present)
+        s.claim = DeviceClaim::take(path, layout);
+    return true;
 }

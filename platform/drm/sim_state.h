@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -32,12 +33,77 @@ struct File {
     std::deque<FlipEvent> events;
 };
 
+// The name of the buffers' memory files of one device (after "/memfd:" in
+// /proc/self/maps): each reset makes a new device, whose buffers' mappings are told
+// apart from those that a former one left behind.
+std::string buffer_memory_name(unsigned device);
+
+// The pages of one dumb buffer: a memory file of its size, which the device's
+// mappings, the buffer's PRIME exports and the screen all reach. A mapping or an
+// export keeps the pages after the buffer is gone, as the kernel keeps them.
+class BufferMemory {
+  public:
+    BufferMemory() = default;
+    ~BufferMemory() { release(); }
+    BufferMemory(BufferMemory &&other) noexcept;
+    BufferMemory &operator=(BufferMemory &&other) noexcept;
+    BufferMemory(const BufferMemory &) = delete;
+    BufferMemory &operator=(const BufferMemory &) = delete;
+
+    // `size` bytes reading zero, named `name`; 0, or the errno value of the failure.
+    int allocate(uint64_t size, const std::string &name);
+    int fd() const { return fd_; }
+    // The whole buffer, read-only, mapped on first use and kept while the buffer
+    // lives; null when it cannot be mapped.
+    const uint8_t *view();
+    bool is_view(uint64_t address) const;
+
+  private:
+    void release();
+
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    uint8_t *view_ = nullptr;
+};
+
 // A dumb buffer object. It lives while its handle is open or a framebuffer uses it.
 struct Buffer {
     int owner_fd = -1; // the file its handle belongs to
     bool handle_open = true;
     unsigned fb_refs = 0;
     DrmSimBufferInfo info;
+    BufferMemory memory;
+};
+
+// A PRIME descriptor as it was handed out: the number stays the caller's, so the
+// buffer's memory file tells whether that number still is the export.
+struct Export {
+    uint32_t handle = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// This process's hold on the device file, which records the layout of the processes
+// that use it (see drm_sim.h). Released when the state is reset or the process ends.
+class DeviceClaim {
+  public:
+    DeviceClaim() = default;
+    ~DeviceClaim();
+    DeviceClaim(DeviceClaim &&other) noexcept;
+    DeviceClaim &operator=(DeviceClaim &&other) noexcept;
+    DeviceClaim(const DeviceClaim &) = delete;
+    DeviceClaim &operator=(const DeviceClaim &) = delete;
+
+    // Holds the device file at `path` (made when missing) for `layout`: the first
+    // process records its layout there; a later one is refused when its layout
+    // differs from the recorded one, with a message on standard error.
+    static DeviceClaim take(const std::string &path, const DrmSimLayout &layout);
+    bool refused() const { return refused_; }
+    int fd() const { return fd_; } // the hold's own descriptor; -1 for none
+
+  private:
+    int fd_ = -1;
+    bool refused_ = false;
 };
 
 struct Framebuffer {
@@ -47,17 +113,21 @@ struct Framebuffer {
 };
 
 struct SimState {
+    unsigned device = 0; // counts the resets of this process
     DrmSimLayout layout;
     bool layout_set = false; // by a test, or from the environment on first use
     std::map<int, File> files;
     std::map<uint32_t, Buffer> buffers; // by handle (one handle space for all files)
     std::map<uint32_t, Framebuffer> framebuffers;
-    std::map<int, uint32_t> exports; // PRIME descriptor -> handle
+    std::map<int, Export> exports; // by PRIME descriptor
     std::map<uint32_t, DrmSimPlaneState> planes;
     uint32_t next_handle = 1;
     uint32_t next_fb_id = 0;
+    uint64_t next_map_offset = 0; // offsets are never given out twice
     int reaped = 0;
+    DeviceClaim claim;
     std::unique_ptr<DisplayFileWriter> display;
+    std::vector<uint32_t> screen_row; // a row of the screen being composed
     uint64_t frames_shown = 0;
 };
 
@@ -69,17 +139,22 @@ SimState &sim_locked();
 // ---- The device file (sim_file.cpp) ------------------------------------------------
 // Identity of the device file now; false when there is none.
 bool device_identity(dev_t *dev, ino_t *ino);
+// Whether `fd` is open on the device file.
+bool is_device_descriptor(int fd);
 // The file of a device descriptor, registering one opened without drmOpen. Null, with
-// *err set to an errno value, when `fd` is not open on the device file (or is a PRIME
-// export).
+// *err set to an errno value, when `fd` is not open on the device file (ENOTTY: a
+// PRIME export too), or when the device is refused to this process (ENODEV).
 File *file_locked(int fd, int *err);
-// Byte ranges of the device file mapped in this process now.
-struct Range {
-    uint64_t begin, end;
-};
-std::vector<Range> mapped_ranges();
-// Descriptors of this process open on the device file now.
-int device_descriptor_count();
+// Mappings of the buffers' memory in this process now, the screen's own left out.
+int buffer_mapping_count_locked(const SimState &s);
+// Descriptors of this process open on the device file, and PRIME exports still open,
+// the claim's own descriptor left out.
+int descriptor_count_locked(const SimState &s);
+// A live export: `fd` is still open on the memory it was given for.
+bool live_export(int fd, const Export &exported);
+// A descriptor the stand-in keeps for itself, moved above standard input, output and
+// error, which the process may have closed and will open again.
+int keep_above_std(int fd);
 
 // ---- Object ids (sim_layout.cpp) --------------------------------------------------
 // Property ids come right after the layout's largest object id; framebuffer ids after
@@ -92,6 +167,10 @@ const DrmSimEncoder *find_encoder(const DrmSimLayout &layout, uint32_t id);
 const DrmSimPlane *find_plane(const DrmSimLayout &layout, uint32_t id);
 // Index of a CRTC in the layout's list; -1 for none.
 int crtc_index(const DrmSimLayout &layout, uint32_t id);
+// The connectors as a PANEL_DRM_CONNECTORS text.
+std::string connectors_text(const DrmSimLayout &layout);
+// Everything the layout says, as text, on its first line its connectors_text.
+std::string layout_record(const DrmSimLayout &layout);
 
 // ---- Buffers and framebuffers (sim_dumb.cpp, sim_fb.cpp) -------------------------------
 // Drops a buffer object whose handle is closed and that no framebuffer uses.
@@ -106,9 +185,9 @@ void file_release_locked(SimState &s, int fd);
 DrmSimPlaneState plane_turned_off(const DrmSimPlaneState &was);
 
 // ---- Screen (sim_screen.cpp) ------------------------------------------------------------
-// Writes what a primary plane shows on its CRTC to the display file, read from the
-// device file through `fd`.
-void screen_show_locked(SimState &s, int fd, const DrmSimPlaneState &plane);
+// Writes what a primary plane shows on its CRTC to the display file, read through
+// the buffer's own mapping.
+void screen_show_locked(SimState &s, const DrmSimPlaneState &plane);
 
 // ---- Errors ---------------------------------------------------------------------------
 // True, with *err the errno value to fail with, when a fault is armed for `op`.

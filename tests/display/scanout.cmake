@@ -12,14 +12,16 @@ panel_add_test(NAME display_scanout_libdrm_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_libdrm_test.cpp
                LIBS panel_scanout_libdrm panel_test_support)
 
-# The demo tool as a process on the simulated device.
+# The demo tool as a process on the simulated device (and both builds' --help).
 panel_add_test(NAME display_scanout_demo_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_demo_test.cpp
                LIBS panel_display_file panel_test_support)
 panel_program_path(scanout_demo_path scanout-demo)
+panel_program_path(scanout_demo_libdrm_path scanout-demo-libdrm)
 target_compile_definitions(display_scanout_demo_test
-                           PRIVATE SCANOUT_DEMO_PATH="${scanout_demo_path}")
-add_dependencies(display_scanout_demo_test scanout-demo)
+                           PRIVATE SCANOUT_DEMO_PATH="${scanout_demo_path}"
+                                   SCANOUT_DEMO_LIBDRM_PATH="${scanout_demo_libdrm_path}")
+add_dependencies(display_scanout_demo_test scanout-demo scanout-demo-libdrm)
 
 # The module from C, on the simulated device.
 panel_add_c_test(NAME display_scanout_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scanout_c_test.c

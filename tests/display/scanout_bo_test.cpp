@@ -4,8 +4,10 @@
 
 #include "fault_inject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -268,4 +270,81 @@ TEST_F(BufferObject, RefusedDestroyStillUnmapsAndClosesTheDescriptor)
     drm_mode_destroy_dumb req{};
     req.handle = handle;
     EXPECT_EQ(drmIoctl(pdev->fd, DRM_IOCTL_MODE_DESTROY_DUMB, &req), 0);
+}
+
+// A descriptor 0 that cannot be moved above 0 is no export: the buffer goes, with the
+// export's message, and nothing is handed out.
+TEST_F(BufferObject, ExportLeftAtDescriptorZeroFailsTheCall)
+{
+    struct Case {
+        const char *what;
+        std::function<bool()> call; // true when the call handed something out
+    } const cases[] = {
+        {"bo_create",
+         [] {
+             drm_bo *bo = bo_create(pdev, 64, 64, DRM_FORMAT_ARGB8888);
+             bo_destroy(pdev, bo);
+             return bo != nullptr;
+         }},
+        {"scanout_buf_alloc",
+         [] {
+             int dma_fd = -1;
+             uint32_t handle = 0, size = 0;
+             void *map = scanout_buf_alloc(64, 64, 32, &dma_fd, &handle, &size, 0);
+             if (map != nullptr)
+                 scanout_buf_destroy(dma_fd, handle, map, size);
+             return map != nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ready = false, handed_out = true;
+        Output out = capture([&] {
+            DescriptorsExhausted exhausted;
+            ready = exhausted.ready();
+            handed_out = c.call();
+        });
+        ASSERT_TRUE(ready) << "the descriptor limit could not be set up";
+        EXPECT_FALSE(handed_out);
+        EXPECT_EQ(out.err, "handle_to_fd failed\n");
+        EXPECT_EQ(out.out, "") << "no buf_fd line for a failed export";
+        expect_only_ui_buffers();
+    }
+}
+
+// The record goes with its mapping even when the caller has no device record to give.
+TEST_F(BufferObject, DestroyWithoutTheDeviceRecordStillUnmaps)
+{
+    drm_bo *bo = create(64, 64, DRM_FORMAT_ARGB8888);
+    ASSERT_NE(bo, nullptr);
+    expect_device_holds(3, 3, 3, 4);
+    bo_destroy(nullptr, bo);
+    expect_only_ui_buffers();
+}
+
+// Each UI buffer's DMA-BUF descriptor maps that buffer's own pixels, read-only as it
+// was exported; showing the buffers adds no mapping of the client's.
+TEST_F(BufferObject, EachUiBufferExportMapsItsOwnPixels)
+{
+    const uint32_t colours[] = {0xff112233, 0xff445566};
+    for (int i = 0; i < 2; ++i) {
+        drm_bo *bo = pdev->ui_bo[i];
+        std::fill_n(static_cast<uint32_t *>(bo->ptr), bo->size / 4, colours[i]);
+        capture([bo] { setdrmdisp(bo); });
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const drm_bo *bo = pdev->ui_bo[i];
+        auto *pixels = static_cast<uint32_t *>(
+            mmap64(nullptr, bo->size, PROT_READ, MAP_SHARED, bo->buf_fd, 0));
+        ASSERT_NE(static_cast<void *>(pixels), MAP_FAILED) << std::strerror(errno);
+        EXPECT_EQ(pixels[0], colours[i]);
+        EXPECT_EQ(pixels[bo->size / 4 - 1], colours[i]);
+        munmap(pixels, bo->size);
+        errno = 0;
+        EXPECT_EQ(mmap64(nullptr, bo->size, PROT_READ | PROT_WRITE, MAP_SHARED, bo->buf_fd, 0),
+                  MAP_FAILED);
+        EXPECT_EQ(errno, EACCES);
+    }
+    expect_only_ui_buffers();
 }

@@ -3,9 +3,12 @@
 #include "fault_inject.h"
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,58 @@ bool has_debug_line(const std::string &out, const std::string &func, const std::
             return true;
     }
     return false;
+}
+
+namespace {
+
+int highest_open_descriptor()
+{
+    int highest = -1;
+    DIR *dir = opendir("/proc/self/fd");
+    while (dir != nullptr) {
+        const dirent *entry = readdir(dir);
+        if (entry == nullptr)
+            break;
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && fd != dirfd(dir) && fd > highest)
+            highest = static_cast<int>(fd);
+    }
+    if (dir != nullptr)
+        closedir(dir);
+    return highest;
+}
+
+} // namespace
+
+DescriptorsExhausted::DescriptorsExhausted()
+{
+    if (getrlimit(RLIMIT_NOFILE, &saved_limit_) != 0)
+        return;
+    saved_stdin_ = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    // Every hole below the highest descriptor filled, and one free above it.
+    const int top = highest_open_descriptor() + 1;
+    for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd < top;
+         fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers_.push_back(fd);
+    close(top);
+    struct rlimit limit = saved_limit_;
+    limit.rlim_cur = static_cast<rlim_t>(top) + 1;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    close(0);
+    ready_ = fcntl(0, F_GETFD) < 0 && fcntl(top, F_GETFD) < 0;
+}
+
+DescriptorsExhausted::~DescriptorsExhausted()
+{
+    setrlimit(RLIMIT_NOFILE, &saved_limit_);
+    for (int fd : fillers_)
+        close(fd);
+    if (saved_stdin_ >= 0) {
+        dup2(saved_stdin_, 0);
+        close(saved_stdin_);
+    }
 }
 
 void ScanoutTest::SetUp()

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 struct Output {
     std::string out; // standard output
@@ -22,6 +24,27 @@ Output capture(const std::function<void()> &body);
 
 // Whether `out` has the debug line "DRM_DEBUG: <func>(<line>) <text>".
 bool has_debug_line(const std::string &out, const std::string &func, const std::string &text);
+
+// For the life of the object, the process at its descriptor limit with standard input
+// closed: the next descriptor handed out is 0, and only one above it is free, which
+// the simulated device takes for the memory of the next buffer it creates (it keeps
+// its own descriptors above 2). So a buffer's export gets descriptor 0, and 0 cannot
+// be moved anywhere. Everything is put back at the end.
+class DescriptorsExhausted {
+  public:
+    DescriptorsExhausted();
+    ~DescriptorsExhausted();
+    DescriptorsExhausted(const DescriptorsExhausted &) = delete;
+    DescriptorsExhausted &operator=(const DescriptorsExhausted &) = delete;
+
+    bool ready() const { return ready_; } // false: the limit could not be set up
+
+  private:
+    struct rlimit saved_limit_ = {};
+    int saved_stdin_ = -1;
+    std::vector<int> fillers_;
+    bool ready_ = false;
+};
 
 // Each test starts with the default layout (connector 60 at 1280x720, connector 61
 // with 1920x1080, 1280x800 and 1280x720), no configuration file, none of the module's

@@ -2,10 +2,12 @@
 // screen switched off for one second in every five. Ctrl-C ends it.
 
 #include "demo_picture.h"
+#include "demo_usage.h"
 #include "scanout.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -39,10 +41,32 @@ void switch_screen(uint64_t frame)
         drm_screen_on();
 }
 
+// Whether the command line asks to run; otherwise the exit status to end with.
+bool wants_run(int argc, char **argv, int *status)
+{
+    const bool simulated = SCANOUT_DEMO_SIMULATED != 0;
+    if (argc < 2)
+        return true;
+    const char *slash = std::strrchr(argv[0], '/');
+    const char *program = slash != nullptr ? slash + 1 : argv[0];
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        demo_usage_print(stdout, program, simulated);
+        *status = 0;
+        return false;
+    }
+    std::fprintf(stderr, "%s: unknown argument: %s\n", program, argv[1]);
+    demo_usage_print(stderr, program, simulated);
+    *status = 2;
+    return false;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    int status = 0;
+    if (!wants_run(argc, argv, &status))
+        return status;
     struct sigaction sa = {};
     sa.sa_handler = on_sigint;
     sigaction(SIGINT, &sa, nullptr);

@@ -1,5 +1,5 @@
-// Dumb buffers of the simulated device: real memory of the device file, mapped at the
-// offset the map request returns; PRIME export; the kernel's refusals.
+// Dumb buffers of the simulated device: memory of their own, mapped through the device
+// at the offset the map request returns; PRIME export; the kernel's refusals.
 
 #include "drm_sim_fixture.h"
 
@@ -14,22 +14,27 @@
 
 namespace {
 
-// A byte of the device file, read through a descriptor of its own.
-uint8_t file_byte(uint64_t offset)
+// A shared mapping of a dumb buffer through the device; MAP_FAILED (errno set) when
+// refused.
+void *map_buffer(int fd, uint64_t offset, size_t length, int prot = PROT_READ | PROT_WRITE)
 {
-    int fd = open(drm_sim_device_path().c_str(), O_RDONLY | O_CLOEXEC);
-    uint8_t byte = 0xee;
-    if (fd >= 0) {
-        if (pread(fd, &byte, 1, static_cast<off_t>(offset)) != 1)
-            byte = 0xee;
-        close(fd);
-    }
-    return byte;
+    return mmap64(nullptr, length, prot, MAP_SHARED, fd, static_cast<off64_t>(offset));
+}
+
+// A PRIME descriptor of the buffer; -1 when refused.
+int export_buffer(int fd, uint32_t handle, uint32_t flags)
+{
+    drm_prime_handle prime;
+    std::memset(&prime, 0, sizeof(prime));
+    prime.handle = handle;
+    prime.flags = flags;
+    prime.fd = -1;
+    return drmIoctl(fd, DRM_IOCTL_PRIME_HANDLE_TO_FD, &prime) == 0 ? prime.fd : -1;
 }
 
 } // namespace
 
-TEST_F(DrmSimTest, DumbBufferIsTheDeviceFileMappedAtTheMapOffset)
+TEST_F(DrmSimTest, DumbBufferIsMappedAtItsMapOffset)
 {
     int fd = open_device();
     ASSERT_GE(fd, 0);
@@ -40,38 +45,140 @@ TEST_F(DrmSimTest, DumbBufferIsTheDeviceFileMappedAtTheMapOffset)
     uint64_t offset = 0;
     ASSERT_EQ(map_offset(fd, buffer.handle, &offset), 0);
     EXPECT_EQ(offset % 4096, 0u);
+    EXPECT_NE(offset, 0u);
 
-    void *map = mmap64(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                       static_cast<off64_t>(offset));
-    ASSERT_NE(map, MAP_FAILED);
-    static_cast<uint8_t *>(map)[448 * 3 + 5] = 0x5a;
-    EXPECT_EQ(file_byte(offset + 448 * 3 + 5), 0x5a);
-    EXPECT_EQ(drm_sim_counts().mappings, 1);
+    auto *map = static_cast<uint8_t *>(map_buffer(fd, offset, buffer.size));
+    ASSERT_NE(static_cast<void *>(map), MAP_FAILED);
+    auto *again = static_cast<uint8_t *>(map_buffer(fd, offset, buffer.size, PROT_READ));
+    ASSERT_NE(static_cast<void *>(again), MAP_FAILED);
+    map[448 * 3 + 5] = 0x5a;
+    EXPECT_EQ(again[448 * 3 + 5], 0x5a) << "both mappings are the buffer's memory";
+    EXPECT_EQ(drm_sim_counts().mappings, 2);
+    munmap(again, buffer.size);
     munmap(map, buffer.size);
     EXPECT_EQ(drm_sim_counts().mappings, 0);
     EXPECT_EQ(destroy_dumb(fd, buffer.handle), 0);
     EXPECT_EQ(drm_sim_counts().buffers, 0);
 }
 
-TEST_F(DrmSimTest, NewBufferReadsZeroWhereAnOldOneWas)
+TEST_F(DrmSimTest, NewBufferReadsZeroAfterAnOldOneWasWritten)
 {
     int fd = open_device();
     drm_mode_create_dumb first = create_dumb(fd, 64, 64, 32);
     uint64_t first_offset = 0;
     ASSERT_EQ(map_offset(fd, first.handle, &first_offset), 0);
-    void *map = mmap64(nullptr, first.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                       static_cast<off64_t>(first_offset));
+    void *map = map_buffer(fd, first_offset, first.size);
     ASSERT_NE(map, MAP_FAILED);
     std::memset(map, 0xab, first.size);
     munmap(map, first.size);
     ASSERT_EQ(destroy_dumb(fd, first.handle), 0);
 
     drm_mode_create_dumb second = create_dumb(fd, 64, 64, 32);
-    uint64_t second_offset = 1;
+    uint64_t second_offset = 0;
     ASSERT_EQ(map_offset(fd, second.handle, &second_offset), 0);
-    EXPECT_EQ(second_offset, first_offset) << "the freed region is used again";
-    EXPECT_EQ(file_byte(second_offset), 0);
-    EXPECT_EQ(file_byte(second_offset + second.size - 1), 0);
+    EXPECT_NE(second_offset, first_offset) << "a gone buffer's offset is not given out again";
+    auto *bytes = static_cast<uint8_t *>(map_buffer(fd, second_offset, second.size, PROT_READ));
+    ASSERT_NE(static_cast<void *>(bytes), MAP_FAILED);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[second.size - 1], 0);
+    munmap(bytes, second.size);
+}
+
+// The kernel maps a dumb buffer only at the offset its map request gave, for no more
+// than its size, on the file that holds its handle.
+TEST_F(DrmSimTest, DeviceIsMappedOnlyAtALiveBuffersOffsetWithinItsSize)
+{
+    int fd = open_device();
+    int other = open_device();
+    drm_mode_create_dumb buffer = create_dumb(fd, 64, 64, 32); // 4 pages
+    drm_mode_create_dumb gone = create_dumb(fd, 64, 64, 32);
+    drm_mode_create_dumb others = create_dumb(other, 64, 64, 32);
+    uint64_t offset = 0, gone_offset = 0, others_offset = 0;
+    ASSERT_EQ(map_offset(fd, buffer.handle, &offset), 0);
+    ASSERT_EQ(map_offset(fd, gone.handle, &gone_offset), 0);
+    ASSERT_EQ(map_offset(other, others.handle, &others_offset), 0);
+    ASSERT_EQ(destroy_dumb(fd, gone.handle), 0);
+    struct Case {
+        const char *what;
+        uint64_t offset;
+        size_t length;
+        int err; // 0: mapped
+    } const cases[] = {
+        {"the whole buffer", offset, buffer.size, 0},
+        {"its first bytes", offset, 100, 0},
+        {"offset 0", 0, 4096, EINVAL},
+        {"twice its size", offset, buffer.size * 2, EINVAL},
+        {"a page more than its size", offset, buffer.size + 4096, EINVAL},
+        {"its second page", offset + 4096, 4096, EINVAL},
+        {"a destroyed buffer's offset", gone_offset, gone.size, EINVAL},
+        {"another descriptor's buffer", others_offset, others.size, EACCES},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        errno = 0;
+        void *map = map_buffer(fd, c.offset, c.length);
+        if (c.err == 0) {
+            EXPECT_NE(map, MAP_FAILED) << std::strerror(errno);
+            if (map != MAP_FAILED)
+                munmap(map, c.length);
+        } else {
+            EXPECT_EQ(map, MAP_FAILED);
+            EXPECT_EQ(errno, c.err);
+        }
+    }
+    EXPECT_EQ(drm_sim_counts().mappings, 0);
+}
+
+// Each export reaches its own buffer's memory from offset 0, read-only unless asked
+// for otherwise, as a DMA-BUF does.
+TEST_F(DrmSimTest, PrimeExportMapsItsOwnBuffersMemory)
+{
+    int fd = open_device();
+    const drm_mode_create_dumb buffers[] = {create_dumb(fd, 64, 64, 32),
+                                            create_dumb(fd, 64, 64, 32)};
+    const uint8_t marks[] = {0x11, 0x22};
+    int exports[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        uint64_t offset = 0;
+        ASSERT_EQ(map_offset(fd, buffers[i].handle, &offset), 0);
+        void *map = map_buffer(fd, offset, buffers[i].size);
+        ASSERT_NE(map, MAP_FAILED);
+        std::memset(map, marks[i], buffers[i].size);
+        munmap(map, buffers[i].size);
+        exports[i] = export_buffer(fd, buffers[i].handle, DRM_CLOEXEC);
+        ASSERT_GE(exports[i], 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto *bytes = static_cast<uint8_t *>(
+            mmap64(nullptr, buffers[i].size, PROT_READ, MAP_SHARED, exports[i], 0));
+        ASSERT_NE(static_cast<void *>(bytes), MAP_FAILED);
+        EXPECT_EQ(bytes[0], marks[i]);
+        EXPECT_EQ(bytes[buffers[i].size - 1], marks[i]);
+        munmap(bytes, buffers[i].size);
+        errno = 0;
+        EXPECT_EQ(
+            mmap64(nullptr, buffers[i].size, PROT_READ | PROT_WRITE, MAP_SHARED, exports[i], 0),
+            MAP_FAILED)
+            << "an export made without DRM_RDWR is read-only";
+        EXPECT_EQ(errno, EACCES);
+        close(exports[i]);
+    }
+
+    const int writable = export_buffer(fd, buffers[1].handle, DRM_CLOEXEC | DRM_RDWR);
+    ASSERT_GE(writable, 0);
+    auto *bytes = static_cast<uint8_t *>(
+        mmap64(nullptr, buffers[1].size, PROT_READ | PROT_WRITE, MAP_SHARED, writable, 0));
+    ASSERT_NE(static_cast<void *>(bytes), MAP_FAILED);
+    bytes[7] = 0x77;
+    munmap(bytes, buffers[1].size);
+    close(writable);
+    uint64_t offset = 0;
+    ASSERT_EQ(map_offset(fd, buffers[1].handle, &offset), 0);
+    auto *seen = static_cast<uint8_t *>(map_buffer(fd, offset, buffers[1].size, PROT_READ));
+    ASSERT_NE(static_cast<void *>(seen), MAP_FAILED);
+    EXPECT_EQ(seen[7], 0x77) << "written through the export";
+    munmap(seen, buffers[1].size);
 }
 
 TEST_F(DrmSimTest, MemoryOfADestroyedBufferStaysWhileItIsMapped)
@@ -177,7 +284,7 @@ TEST_F(DrmSimTest, HandlesBelongToTheFileThatCreatedThem)
 
 TEST_F(DrmSimTest, ClosingTheDeviceReleasesWhatItStillHolds)
 {
-    int fd = drmOpen(nullptr, nullptr);
+    int fd = open_node();
     ASSERT_GE(fd, 0);
     drm_mode_create_dumb buffer = create_dumb(fd, 64, 64, 32);
     ASSERT_NE(add_fb(fd, buffer, DRM_FORMAT_XRGB8888), 0u);
@@ -217,18 +324,34 @@ TEST_F(DrmSimTest, PlainOpenOfTheDeviceFileReachesTheSameDevice)
     EXPECT_EQ(drm_sim_counts().reaped, 1);
 }
 
+// libdrm looks for a device by driver name or bus id; given neither, it opens nothing
+// and returns -1, so the board opens the device node itself.
+TEST_F(DrmSimTest, DrmOpenWithoutANameOrBusIdOpensNothing)
+{
+    const int before = open_fd_count();
+    errno = 0;
+    EXPECT_EQ(drmOpen(nullptr, nullptr), -1);
+    EXPECT_EQ(open_fd_count(), before);
+    EXPECT_EQ(drm_sim_counts().descriptors, 0);
+
+    const int fd = drmOpen("rockchip", nullptr);
+    ASSERT_GE(fd, 0) << "a name finds the one device";
+    EXPECT_EQ(drm_sim_counts().descriptors, 1);
+    EXPECT_EQ(drmClose(fd), 0);
+}
+
 TEST_F(DrmSimTest, NoDeviceWithoutASandboxRootOrInALayoutWithout)
 {
     DrmSimLayout layout = drm_sim_default_layout();
     layout.present = false;
     use_layout(layout);
-    EXPECT_LT(drmOpen(nullptr, nullptr), 0);
+    EXPECT_LT(drmOpen("rockchip", nullptr), 0);
     EXPECT_EQ(access(drm_sim_device_path().c_str(), F_OK), -1);
 
     unsetenv("PANEL_SYSROOT");
     EXPECT_EQ(drm_sim_device_path(), "");
     EXPECT_FALSE(drm_sim_reset(drm_sim_default_layout()));
-    EXPECT_LT(drmOpen(nullptr, nullptr), 0);
+    EXPECT_LT(drmOpen("rockchip", nullptr), 0);
 }
 
 TEST_F(DrmSimTest, ArmedFaultFailsTheNamedRequestOnce)

@@ -328,7 +328,7 @@ TEST_F(DrmSimFbTest, ThreadsShareTheDeviceSafely)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&failures] {
-            int fd = drmOpen(nullptr, nullptr);
+            int fd = open_node();
             for (int i = 0; i < 40 && fd >= 0; ++i) {
                 drm_mode_create_dumb buffer = create_dumb(fd, 64, 32, 32);
                 uint32_t fb_id = add_fb(fd, buffer, DRM_FORMAT_XRGB8888);

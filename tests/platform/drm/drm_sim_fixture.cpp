@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <drm_fourcc.h>
+#include <fcntl.h>
 
 void DrmSimTest::SetUp()
 {
@@ -28,9 +29,14 @@ void DrmSimTest::use_layout(const DrmSimLayout &layout)
     ASSERT_TRUE(drm_sim_reset(layout));
 }
 
+int DrmSimTest::open_node()
+{
+    return open(drm_sim_device_path().c_str(), O_RDWR | O_CLOEXEC);
+}
+
 int DrmSimTest::open_device()
 {
-    int fd = drmOpen(nullptr, nullptr);
+    int fd = open_node();
     if (fd < 0)
         return -1;
     fds_.push_back(fd);

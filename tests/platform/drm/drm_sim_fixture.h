@@ -17,8 +17,11 @@ class DrmSimTest : public ::testing::Test {
     void TearDown() override; // closes every descriptor open_device gave
 
     void use_layout(const DrmSimLayout &layout);
-    // drmOpen, with universal planes; -1 on failure.
+    // The device node opened as the board opens it (libdrm's drmOpen without a name
+    // finds nothing), with universal planes; -1 on failure. Closed at the end.
     int open_device();
+    // The device node, plain, for the caller to drmClose; -1 on failure.
+    static int open_node();
 
     // A dumb buffer; handle 0 (errno set) when refused.
     static drm_mode_create_dumb create_dumb(int fd, uint32_t width, uint32_t height, uint32_t bpp);

@@ -159,7 +159,7 @@ TEST_F(DrmSimTest, EncodersAndCrtcsTellTheirBinding)
 
 TEST_F(DrmSimTest, PrimaryPlanesAreListedOnlyWithUniversalPlanes)
 {
-    int fd = drmOpen(nullptr, nullptr);
+    int fd = open_node();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(listed_planes(fd), (std::vector<uint32_t>{71, 73}));
     ASSERT_EQ(drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1), 0);
@@ -178,7 +178,7 @@ TEST_F(DrmSimTest, CapabilitiesThatTheLayoutRefusesAreRefused)
     layout.universal_planes = false;
     layout.atomic = false;
     use_layout(layout);
-    int fd = drmOpen(nullptr, nullptr);
+    int fd = open_node();
     EXPECT_EQ(drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(drmSetClientCap(fd, DRM_CLIENT_CAP_ATOMIC, 1), -1);
@@ -190,7 +190,7 @@ TEST_F(DrmSimTest, CapabilitiesThatTheLayoutRefusesAreRefused)
 
 TEST_F(DrmSimTest, AtomicClientsGetUniversalPlanesWithIt)
 {
-    int fd = drmOpen(nullptr, nullptr);
+    int fd = open_node();
     EXPECT_EQ(drmSetClientCap(fd, DRM_CLIENT_CAP_ATOMIC, 1), 0);
     DrmSimCaps caps;
     ASSERT_TRUE(drm_sim_caps(fd, &caps));
