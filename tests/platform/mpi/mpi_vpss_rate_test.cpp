@@ -104,8 +104,9 @@ TEST_F(VpssRates, AGroupAndAChannelKeepTheDueShareAtTheLargestRates)
             VPSS_GRP_ATTR_S grp = test_vpss_grp_attr(1920, 1080);
             VPSS_CHN_ATTR_S gated = test_vpss_chn_attr(32, 32, VPSS_MAX_BUF_CNT);
             (on_group ? grp.stFrameRate : gated.stFrameRate) = FRAME_RATE_CTRL_S{c.src, c.dst};
-            ASSERT_EQ(test_vpss_up(kGrp, grp, {gated, test_vpss_chn_attr(16, 16, VPSS_MAX_BUF_CNT)}),
-                      RK_SUCCESS);
+            ASSERT_EQ(
+                test_vpss_up(kGrp, grp, {gated, test_vpss_chn_attr(16, 16, VPSS_MAX_BUF_CNT)}),
+                RK_SUCCESS);
             for (RK_U32 seq = 0; seq < 12; ++seq)
                 ASSERT_EQ(picture.send(kGrp, seq), RK_SUCCESS);
             const RK_U32 last = on_group ? c.through.back() : 11;
