@@ -46,8 +46,8 @@ class Bench {
         reader_ = std::make_unique<DisplayFileReader>(path_);
         const int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
         size_ = kDisplayFileHeader + kRow * kH;
-        void *map = fd < 0 ? MAP_FAILED
-                           : mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void *map =
+            fd < 0 ? MAP_FAILED : mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (fd >= 0)
             close(fd);
         if (map == MAP_FAILED)
@@ -78,10 +78,7 @@ class Bench {
         writer_->put(frame_.data(), kRow, 0, 0, kW, kH);
         writer_->set_counter(++count_);
     }
-    bool copy()
-    {
-        return reader_->copy(&picture_) == DisplayFileRead::Ok;
-    }
+    bool copy() { return reader_->copy(&picture_) == DisplayFileRead::Ok; }
     void memcpy_in()
     {
         for (uint32_t y = 0; y < kH; ++y)
