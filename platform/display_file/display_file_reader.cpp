@@ -37,7 +37,7 @@ bool sane(const DisplayFileFrame &f, uint32_t format, size_t file_size)
     return format == kDisplayFileFormatBgra8888 && f.width > 0 && f.height > 0 &&
            f.width <= kMaxSide && f.height <= kMaxSide &&
            f.stride >= f.width * kDisplayFileBytesPerPixel &&
-           f.stride % kDisplayFileBytesPerPixel == 0 && // rows of whole pixels, loaded as words
+           f.stride % kDisplayFileBytesPerPixel == 0 && // rows of whole pixels
            kDisplayFileHeader + static_cast<uint64_t>(f.stride) * f.height <= file_size;
 }
 

@@ -15,8 +15,9 @@ namespace {
 constexpr size_t kInputDepth = 2;
 constexpr RK_U32 kAllChannels = (1u << VPSS_MAX_CHN_NUM) - 1;
 
-// Worker threads alive, for the test interface.
+// Worker threads alive and getters waiting, for the test interface.
 std::atomic<int> g_running_workers{0};
+std::atomic<int> g_waiting_getters{0};
 
 PictureShape shape_of(const VPSS_CHN_ATTR_S &attr, const VpssInput &in)
 {
@@ -61,6 +62,11 @@ void wait_for(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, R
 int mpi_test_vpss_workers_running(void)
 {
     return g_running_workers.load();
+}
+
+int mpi_test_vpss_getters_waiting(void)
+{
+    return g_waiting_getters.load();
 }
 
 VpssGroup::~VpssGroup()
@@ -139,7 +145,8 @@ RK_S32 VpssGroup::enable_chn(VPSS_CHN chn)
         return RK_ERR_VPSS_EXIST;
     if (!channel.attr_set)
         return RK_ERR_VPSS_NOT_CONFIG;
-    channel.queue = std::make_shared<VpssOutQueue>(channel.attr.u32FrameBufCnt);
+    channel.queue =
+        std::make_shared<VpssOutQueue>(channel.attr.u32FrameBufCnt, channel.attr.u32Depth);
     channel.rate = VpssRateGate(channel.attr.stFrameRate);
     if (started_ && backup_) {
         redo_mask_ |= 1u << chn;
@@ -233,7 +240,9 @@ RK_S32 VpssGroup::get_frame(VPSS_CHN chn, VIDEO_FRAME_INFO_S *frame, RK_S32 mill
     const std::shared_ptr<VpssOutQueue> queue = chns_[chn].queue;
     if (!queue)
         return RK_ERR_VPSS_NOT_PERM;
-    wait_for(frame_cv_, lock, milli_sec, [&queue] { return queue->closed() || !queue->empty(); });
+    ++g_waiting_getters;
+    wait_for(frame_cv_, lock, milli_sec, [&queue] { return queue->closed() || queue->ready(); });
+    --g_waiting_getters;
     if (queue->closed())
         return RK_ERR_VPSS_NOT_PERM;
     return queue->get(frame) ? RK_SUCCESS : RK_ERR_VPSS_BUF_EMPTY;
@@ -241,8 +250,13 @@ RK_S32 VpssGroup::get_frame(VPSS_CHN chn, VIDEO_FRAME_INFO_S *frame, RK_S32 mill
 
 bool VpssGroup::release_frame(VPSS_CHN chn, MB_BLK blk)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return chns_[chn].queue && chns_[chn].queue->release(blk);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!chns_[chn].queue || !chns_[chn].queue->release(blk))
+            return false;
+    }
+    frame_cv_.notify_all(); // a getter held back by the depth may take a frame now
+    return true;
 }
 
 void VpssGroup::run()

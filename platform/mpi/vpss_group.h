@@ -93,7 +93,7 @@ class VpssGroup {
     std::mutex mutex_;
     std::condition_variable work_cv_;  // a picture waits, a channel wants the backup, or stop
     std::condition_variable room_cv_;  // a waiting picture was taken, or the group stopped
-    std::condition_variable frame_cv_; // a frame was queued, or a channel was disabled
+    std::condition_variable frame_cv_; // a frame was queued or released, or a channel was disabled
     bool started_ = false;
     bool stopping_ = false;
     Channel chns_[VPSS_MAX_CHN_NUM];

@@ -24,6 +24,10 @@ bool buffer_make(size_t bytes, VpssOutQueue::Buffer *buf)
 
 } // namespace
 
+VpssOutQueue::VpssOutQueue(RK_U32 buf_count, RK_U32 depth)
+    : buf_count_(buf_count), depth_(std::max<RK_U32>(depth, 1))
+{}
+
 VpssOutQueue::~VpssOutQueue()
 {
     for (MB_BLK blk : close())
@@ -70,9 +74,14 @@ void VpssOutQueue::put(const Buffer &buf, const VIDEO_FRAME_INFO_S &frame)
         queued_.push_back(Queued{buf, frame});
 }
 
+bool VpssOutQueue::ready() const
+{
+    return !queued_.empty() && held_.size() < depth_;
+}
+
 bool VpssOutQueue::get(VIDEO_FRAME_INFO_S *frame)
 {
-    if (queued_.empty())
+    if (!ready())
         return false;
     *frame = queued_.front().frame;
     held_.push_back(queued_.front().buf);

@@ -5,9 +5,10 @@
 // not yet taken) or held (taken by the user). The worker takes a free buffer, makes a
 // new one while the channel has fewer than its buffer count, or else takes the oldest
 // queued frame's buffer (that frame is dropped); when the user holds every buffer the
-// picture is lost. Once the channel is disabled the queue is closed: it frees what is
-// free or queued, hands the held blocks to its caller, and frees the buffers that come
-// back from the worker. Not thread-safe: the group's lock guards it.
+// picture is lost. The user holds at most the channel's depth at once: while it does,
+// no queued frame is handed out. Once the channel is disabled the queue is closed: it
+// frees what is free or queued, hands the held blocks to its caller, and frees the
+// buffers that come back from the worker. Not thread-safe: the group's lock guards it.
 
 #include "mpi_types.h"
 
@@ -23,7 +24,8 @@ class VpssOutQueue {
         size_t size = 0;
     };
 
-    explicit VpssOutQueue(RK_U32 buf_count) : buf_count_(buf_count) {}
+    // `depth` 0 lets the user hold one frame, as 1 does.
+    VpssOutQueue(RK_U32 buf_count, RK_U32 depth);
     ~VpssOutQueue();
     VpssOutQueue(const VpssOutQueue &) = delete;
     VpssOutQueue &operator=(const VpssOutQueue &) = delete;
@@ -33,9 +35,11 @@ class VpssOutQueue {
     // The worker's filled buffer, described by `frame`, becomes the newest frame.
     void put(const Buffer &buf, const VIDEO_FRAME_INFO_S &frame);
 
-    // The oldest frame, now held by the user; false when none is queued.
+    // The oldest frame, now held by the user; false when none is queued or the user
+    // holds as many as the depth allows.
     bool get(VIDEO_FRAME_INFO_S *frame);
-    bool empty() const { return queued_.empty(); }
+    // Whether get would hand out a frame now.
+    bool ready() const;
     // A held frame given back; false when the user does not hold `blk`.
     bool release(MB_BLK blk);
 
@@ -53,6 +57,7 @@ class VpssOutQueue {
     size_t count() const;
 
     const RK_U32 buf_count_;
+    const RK_U32 depth_;
     bool closed_ = false;
     RK_U32 out_ = 0;
     std::vector<Buffer> free_;

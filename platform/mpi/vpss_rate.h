@@ -4,6 +4,8 @@
 
 #include "mpi_types.h"
 
+#include <cstdint>
+
 // Whether a group or channel can keep `rate`: each side -1, 0 (no control) or
 // positive, and never more out than in.
 inline bool vpss_rate_valid(const FRAME_RATE_CTRL_S &rate)
@@ -18,7 +20,7 @@ class VpssRateGate {
   public:
     VpssRateGate() = default;
     explicit VpssRateGate(const FRAME_RATE_CTRL_S &rate)
-        : src_(rate.s32SrcFrameRate), dst_(rate.s32DstFrameRate), credit_(src_ - dst_)
+        : src_(rate.s32SrcFrameRate), dst_(rate.s32DstFrameRate), credit_(int64_t{src_} - dst_)
     {}
 
     // Whether the next picture goes through.
@@ -36,5 +38,8 @@ class VpssRateGate {
   private:
     RK_S32 src_ = -1;
     RK_S32 dst_ = -1;
-    RK_S32 credit_ = 0;
+    // What the pictures so far have earned, in 1/src_ of a picture. Before a picture
+    // goes through it reaches src_ + dst_ - 1: more than 32 bits hold for the largest
+    // rates that vpss_rate_valid lets through.
+    int64_t credit_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "mpi_testing.h"
 #include "mpi_vpss_testing.h"
 #include "scalerwrap.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
@@ -81,7 +82,6 @@ RECORDED_CALL(EnableChn, (VPSS_GRP grp, VPSS_CHN chn), (grp, chn), record_enable
 namespace {
 
 constexpr VPSS_GRP kGrp = 2;
-constexpr RK_S32 kWaitMs = 10000;
 constexpr RK_U32 kCamW = 1920, kCamH = 1080;
 constexpr RK_S32 kFault = 0x0badf00d;
 
@@ -313,7 +313,8 @@ TEST_F(ProcessingGroupWrapper, CreateAndDestroyLeaveTheStandInAsItWas)
         ASSERT_EQ(RK_MPI_SYS_Bind(&camera, &group), RK_SUCCESS);
         VIDEO_FRAME_INFO_S frame{};
         for (VPSS_CHN chn = 0; chn < VPSS_MAX_CHN_NUM; ++chn) {
-            ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, kWaitMs), RK_SUCCESS);
+            ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, test_wait::kDeadlineMs),
+                      RK_SUCCESS);
             ASSERT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, chn, &frame), RK_SUCCESS);
         }
         ASSERT_EQ(RK_MPI_SYS_UnBind(&camera, &group), RK_SUCCESS);
@@ -378,15 +379,15 @@ TEST_F(ProcessingGroupWrapper, FourChannelsScaleACameraFrameToFourSizesAsLibyuvD
     }
     ASSERT_EQ(rockit_create_vpss(&record->vpss), 0);
     VIDEO_FRAME_INFO_S input{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &input, kWaitMs), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VPSS_SendFrame(kGrp, 0, &input, kWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &input, test_wait::kDeadlineMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_SendFrame(kGrp, 0, &input, test_wait::kDeadlineMs), RK_SUCCESS);
     const Picture in = picture_of(input);
     const RK_U32 marker = mpi_test_sensor_marker_side(kCamW, kCamH);
     for (VPSS_CHN chn = 0; chn < VPSS_MAX_CHN_NUM; ++chn) {
         const RK_U32 w = sizes[chn].u32Width, h = sizes[chn].u32Height;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, kWaitMs), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
         EXPECT_EQ(frame.stVFrame.u32TimeRef, input.stVFrame.u32TimeRef);
         EXPECT_EQ(frame.stVFrame.enPixelFormat, RK_FMT_YUV420SP);
         ASSERT_EQ(frame.stVFrame.u32Width, w);
@@ -429,7 +430,7 @@ TEST_F(ProcessingGroupWrapper, MirrorAndFlipMoveTheCamerasCornerMarker)
     for (VPSS_CHN chn = 0; chn < VPSS_MAX_CHN_NUM; ++chn) {
         SCOPED_TRACE(chn);
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, kWaitMs), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
         const Picture out = picture_of(frame);
         ASSERT_EQ(out.width, w);
         for (int corner = 0; corner < VPSS_MAX_CHN_NUM; ++corner)
@@ -448,11 +449,12 @@ TEST_F(ProcessingGroupWrapper, MirrorAndFlipAreExactReflectionsOfTheSamePicture)
     const auto record = oriented_record(w, h);
     ASSERT_EQ(rockit_create_vpss(&record->vpss), 0);
     VIDEO_FRAME_INFO_S input{};
-    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &input, kWaitMs), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VPSS_SendFrame(kGrp, 0, &input, kWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VI_GetChnFrame(0, 1, &input, test_wait::kDeadlineMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_SendFrame(kGrp, 0, &input, test_wait::kDeadlineMs), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frames[VPSS_MAX_CHN_NUM] = {};
     for (VPSS_CHN chn = 0; chn < VPSS_MAX_CHN_NUM; ++chn)
-        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frames[chn], kWaitMs), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, chn, &frames[chn], test_wait::kDeadlineMs),
+                  RK_SUCCESS);
     const Picture plain = picture_of(frames[0]);
     for (VPSS_CHN chn = 1; chn < VPSS_MAX_CHN_NUM; ++chn) {
         SCOPED_TRACE(chn);

@@ -1,4 +1,5 @@
-// Label: text in the UI font, in the text colour it inherits from its parents.
+// Label: text in the UI font, in the text colour it inherits from its parents, under
+// the colour filter it inherits too (a pressed button's darkening).
 #include "draw.h"
 #include "style_internal.h"
 
@@ -27,7 +28,7 @@ void label_draw(lv_obj_t *obj, const DrawCtx &ctx)
     if (!area_intersect(&inner.clip, &ctx.clip, &content))
         return;
     draw_text(inner, content.x1, content.y1, label_text(obj),
-              style_get_color(obj, LV_PART_MAIN, PROP_TEXT_COLOR),
+              style_get_color_filtered(obj, LV_PART_MAIN, PROP_TEXT_COLOR),
               static_cast<lv_opa_t>(style_get_num(obj, LV_PART_MAIN, PROP_TEXT_OPA)));
 }
 

@@ -25,7 +25,7 @@ constexpr PropInfo prop_info[PROP_COUNT] = {
     {0, false},                                 // PAD_RIGHT
     {0, false},                                 // PAD_TOP
     {0, false},                                 // PAD_BOTTOM
-    {0, false},                                 // COLOR_FILTER_OPA
+    {0, true},                                  // COLOR_FILTER_OPA: reaches a button's label
     {static_cast<int32_t>(0xFF000000u), false}, // SHADOW_COLOR
     {LV_OPA_COVER, false},                      // SHADOW_OPA
     {0, false},                                 // SHADOW_WIDTH

@@ -21,7 +21,7 @@ enum StyleProp : uint8_t {
     PROP_PAD_RIGHT,
     PROP_PAD_TOP,
     PROP_PAD_BOTTOM,
-    PROP_COLOR_FILTER_OPA, // darkens every colour of the part (the pressed look)
+    PROP_COLOR_FILTER_OPA, // darkens every colour of the part and its children's (the pressed look)
     PROP_SHADOW_COLOR,
     PROP_SHADOW_OPA,
     PROP_SHADOW_WIDTH,

@@ -14,7 +14,9 @@
 // bottom) when it asks, and let through at its destination frame rate. The result goes
 // to every destination bound to the channel first, then into the channel's queue, as
 // deep as its frame-buffer count: a frame not taken in time is dropped for the next
-// one, and a frame taken with GetChnFrame keeps its buffer until ReleaseChnFrame. With
+// one, and a frame taken with GetChnFrame keeps its buffer until ReleaseChnFrame. The
+// user holds at most the channel's depth of frames at once (and never more than its
+// buffers): while it does, GetChnFrame hands out nothing until one is released. With
 // the backup frame enabled the group keeps the last input picture, and a channel
 // enabled on a started group gets its first frame made from it at once. Up to two
 // pictures wait for the group's thread: SendFrame waits for room, while a bound
@@ -77,7 +79,7 @@ typedef struct rkVPSS_CHN_ATTR_S {
     FRAME_RATE_CTRL_S stFrameRate;
     RK_BOOL bMirror; // left to right
     RK_BOOL bFlip;   // top to bottom
-    RK_U32 u32Depth; // frames the user may hold at once, at most VPSS_MAX_BUF_CNT
+    RK_U32 u32Depth; // frames the user may hold at once, at most VPSS_MAX_BUF_CNT; 0 counts as 1
     ASPECT_RATIO_S stAspectRatio;
     RK_U32 u32FrameBufCnt; // output buffers = queue depth, 1..VPSS_MAX_BUF_CNT
 } VPSS_CHN_ATTR_S;
@@ -148,7 +150,8 @@ RK_S32 RK_MPI_VPSS_SendFrame(VPSS_GRP grp, VPSS_GRP_PIPE pipe, const VIDEO_FRAME
 
 // Takes the channel's oldest queued frame, waiting up to `milli_sec` ms (-1: no limit,
 // 0: no wait); RK_ERR_VPSS_BUF_EMPTY when none came in time, RK_ERR_VPSS_NOT_PERM when
-// the channel is (or becomes) disabled.
+// the channel is (or becomes) disabled. While the user holds the channel's depth of
+// frames it waits the same way, for one of them to be released (by another thread).
 RK_S32 RK_MPI_VPSS_GetChnFrame(VPSS_GRP grp, VPSS_CHN chn, VIDEO_FRAME_INFO_S *frame,
                                RK_S32 milli_sec);
 // Gives a frame from GetChnFrame back, also after its channel or group has gone;

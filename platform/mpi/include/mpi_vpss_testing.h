@@ -7,3 +7,6 @@ int mpi_test_vpss_groups_alive(void);
 
 // Worker threads running now (one per started group).
 int mpi_test_vpss_workers_running(void);
+
+// Calls of RK_MPI_VPSS_GetChnFrame waiting for a frame now.
+int mpi_test_vpss_getters_waiting(void);

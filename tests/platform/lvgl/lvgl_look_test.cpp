@@ -11,6 +11,12 @@ namespace {
 constexpr uint32_t blue = 0xFF2196F3;         // button body
 constexpr uint32_t pressed_blue = 0xFF1C81D1; // button body while pressed
 constexpr uint32_t white = 0xFFFFFFFF;
+// A pressed button's label: the default theme's pressed style darkens with a colour
+// filter of opacity 35, lv_color_darken(c, 35) = lv_color_mix(black, c, 35), each
+// channel LV_UDIV255(0 * 35 + c * (255 - 35)), the same mix that makes pressed_blue
+// from blue. The filter, like the white text colour, is inherited by the label from
+// its button, so the text is drawn in white darkened: 255 * 220 / 255 = 220, 0xDC.
+constexpr uint32_t pressed_white = 0xFFDCDCDC;
 constexpr uint32_t shadow_half = 0x7F9E9E9E; // grey at half opacity over nothing
 
 class LookTest : public LvglFixture {
@@ -170,6 +176,37 @@ TEST_F(LookTest, PressedButtonGrowsByTwoPixelsOnEverySide)
     EXPECT_EQ(pixel(a.x1 - 1, cy), 0u);
     EXPECT_EQ(pixel(a.x1 + 1, cy), blue);
     EXPECT_EQ(pixel(cx, a.y2 + 3), 0u);
+}
+
+TEST_F(LookTest, PressedButtonDarkensItsLabelWithItsBody)
+{
+    PreviewLike screen(hor, ver);
+    lv_obj_t *btn = screen.add_button("LED", 270, 90);
+    const lv_obj_t *label = lv_obj_get_child(btn, 0);
+    ASSERT_NE(label, nullptr);
+    // The text's brightest pixels are those its glyphs cover whole: the text colour.
+    auto brightest = [&] {
+        const lv_area_t l = coords(label);
+        uint32_t most = 0;
+        for (lv_coord_t y = l.y1; y <= l.y2; y++)
+            for (lv_coord_t x = l.x1; x <= l.x2; x++)
+                most = std::max(most, pixel(x, y));
+        return most;
+    };
+    refresh();
+    EXPECT_EQ(brightest(), white);
+    const lv_area_t a = coords(btn);
+    const lv_coord_t cx = (a.x1 + a.x2) / 2, cy = (a.y1 + a.y2) / 2;
+    touch(cx, cy, true);
+    refresh();
+    ASSERT_TRUE(lv_obj_has_state(btn, LV_STATE_PRESSED));
+    EXPECT_EQ(brightest(), pressed_white);
+    EXPECT_EQ(pixel(a.x1 + 1, cy), pressed_blue);
+    // The label takes no state of its own: the button's pressed look reaches it.
+    EXPECT_FALSE(lv_obj_has_state(label, LV_STATE_PRESSED));
+    touch(cx, cy, false);
+    refresh();
+    EXPECT_EQ(brightest(), white);
 }
 
 TEST_F(LookTest, FocusedOutlineLiesOnePixelOffTheBodyAllRound)

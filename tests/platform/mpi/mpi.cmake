@@ -19,6 +19,7 @@ if(benchmark_FOUND)
 endif()
 panel_add_test(NAME mpi_vpss_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_frames_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_rate_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_test_util.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
                LIBS panel_rockit panel_test_support LABELS threaded)
 target_include_directories(mpi_vpss_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)

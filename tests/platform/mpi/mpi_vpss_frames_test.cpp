@@ -7,6 +7,7 @@
 #include "mpi_testing.h"
 #include "mpi_vpss_test_util.h"
 #include "mpi_vpss_testing.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -62,7 +64,7 @@ MPP_CHN_S sink_chn(RK_S32 chn)
 template <typename Ready> bool sink_wait(Ready ready)
 {
     std::unique_lock<std::mutex> lock(g_sink_mutex);
-    return g_sink_cv.wait_for(lock, std::chrono::milliseconds(kVpssWaitMs), ready);
+    return g_sink_cv.wait_for(lock, test_wait::kDeadline, ready);
 }
 
 void sink_block(bool blocked)
@@ -116,7 +118,7 @@ TEST_P(VpssFormats, EachRgbFormatHasItsBytesInItsOwnOrder)
     ASSERT_EQ(test_vpss_up(kGrp, test_vpss_grp_attr(1920, 1080), {attr}), RK_SUCCESS);
     ASSERT_EQ(picture.send(kGrp, 0), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     const VIDEO_FRAME_S &f = frame.stVFrame;
     EXPECT_EQ(f.enPixelFormat, c.format);
     EXPECT_EQ(f.u32Width, 64u);
@@ -157,7 +159,7 @@ TEST_F(VpssFrames, AChannelWithoutSizeKeepsTheInputsAndFollowsItsChanges)
         SCOPED_TRACE(width);
         ASSERT_EQ(picture->send(kGrp, width), RK_SUCCESS);
         VIDEO_FRAME_INFO_S frame{};
-        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, kVpssWaitMs), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
         EXPECT_EQ(frame.stVFrame.u32Width, width);
         EXPECT_EQ(frame.stVFrame.u32TimeRef, width);
         EXPECT_EQ(frame.stVFrame.u64PTS, 1000u * width);
@@ -187,7 +189,7 @@ TEST_F(VpssFrames, NewFramesAreLostWhileTheUserHoldsEveryBuffer)
     const TestPicture picture(128, 128, kY, kU, kV);
     ASSERT_EQ(picture.send(kGrp, 0), RK_SUCCESS);
     VIDEO_FRAME_INFO_S held{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &held, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &held, test_wait::kDeadlineMs), RK_SUCCESS);
     ASSERT_EQ(picture.send(kGrp, 1), RK_SUCCESS);
     ASSERT_EQ(picture.send(kGrp, 2), RK_SUCCESS);
     ASSERT_TRUE(test_vpss_drain_until(kGrp, 1, 2));
@@ -197,9 +199,60 @@ TEST_F(VpssFrames, NewFramesAreLostWhileTheUserHoldsEveryBuffer)
     EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &held), RK_SUCCESS);
     EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &held), RK_ERR_VPSS_ILLEGAL_PARAM);
     ASSERT_EQ(picture.send(kGrp, 3), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     EXPECT_EQ(frame.stVFrame.u32TimeRef, 3u);
     EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &frame), RK_SUCCESS);
+}
+
+TEST_F(VpssFrames, TheUserHoldsNoMoreFramesAtOnceThanTheChannelsDepth)
+{
+    constexpr RK_U32 kBuffers = 4;
+    const struct {
+        RK_U32 depth;
+        RK_U32 held; // frames the user can hold at once
+    } cases[] = {
+        {0, 1}, {1, 1}, {2, 2}, {3, 3}, {kBuffers, kBuffers}, {VPSS_MAX_BUF_CNT, kBuffers}};
+    const TestPicture picture(64, 64, kY, kU, kV);
+    const size_t blocks = mpi_test_block_count();
+    for (const auto &c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        VPSS_CHN_ATTR_S deep = test_vpss_chn_attr(32, 32, kBuffers);
+        deep.u32Depth = c.depth;
+        // Channel 1 takes every frame, so it shows when the worker is through.
+        ASSERT_EQ(test_vpss_up(kGrp, test_vpss_grp_attr(1920, 1080),
+                               {deep, test_vpss_chn_attr(16, 16, VPSS_MAX_BUF_CNT)}),
+                  RK_SUCCESS);
+        for (RK_U32 seq = 0; seq < kBuffers; ++seq)
+            ASSERT_EQ(picture.send(kGrp, seq), RK_SUCCESS);
+        ASSERT_TRUE(test_vpss_drain_until(kGrp, 1, kBuffers - 1));
+        std::vector<VIDEO_FRAME_INFO_S> held(c.held);
+        for (RK_U32 i = 0; i < c.held; ++i) {
+            ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &held[i], 0), RK_SUCCESS) << "frame " << i;
+            EXPECT_EQ(held[i].stVFrame.u32TimeRef, i);
+        }
+        VIDEO_FRAME_INFO_S more{};
+        ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &more, 0), RK_ERR_VPSS_BUF_EMPTY)
+            << "a frame past the depth, number " << more.stVFrame.u32TimeRef;
+        EXPECT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &more, 20), RK_ERR_VPSS_BUF_EMPTY);
+        if (c.held < kBuffers) {
+            // A getter that waits takes the next frame once one held comes back.
+            std::atomic<RK_S32> got{-1};
+            std::thread getter(
+                [&] { got = RK_MPI_VPSS_GetChnFrame(kGrp, 0, &more, test_wait::kDeadlineMs); });
+            EXPECT_TRUE(test_wait::until([] { return mpi_test_vpss_getters_waiting() == 1; },
+                                         [] { return "no getter waiting"; }));
+            EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &held[0]), RK_SUCCESS);
+            getter.join();
+            EXPECT_EQ(got.load(), RK_SUCCESS);
+            EXPECT_EQ(more.stVFrame.u32TimeRef, c.held);
+            held[0] = more;
+        }
+        for (const VIDEO_FRAME_INFO_S &frame : held)
+            EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &frame), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_StopGrp(kGrp), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VPSS_DestroyGrp(kGrp), RK_SUCCESS);
+        EXPECT_EQ(mpi_test_block_count(), blocks);
+    }
 }
 
 TEST_F(VpssFrames, GroupAndChannelFrameRatesKeepAnEvenShareFromTheFirstFrame)
@@ -216,7 +269,7 @@ TEST_F(VpssFrames, GroupAndChannelFrameRatesKeepAnEvenShareFromTheFirstFrame)
     std::vector<RK_U32> got;
     VIDEO_FRAME_INFO_S frame{};
     while (got.size() < group_share.size() &&
-           RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, kVpssWaitMs) == RK_SUCCESS) {
+           RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, test_wait::kDeadlineMs) == RK_SUCCESS) {
         got.push_back(frame.stVFrame.u32TimeRef);
         RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &frame);
     }
@@ -241,7 +294,7 @@ TEST_F(VpssFrames, TheBackupFrameServesAChannelEnabledOnARunningGroup)
     ASSERT_EQ(RK_MPI_VPSS_SetChnAttr(kGrp, 1, &large), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_VPSS_EnableChn(kGrp, 1), RK_SUCCESS);
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 1, &frame, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 1, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     EXPECT_EQ(frame.stVFrame.u32TimeRef, 7u);
     EXPECT_EQ(frame.stVFrame.u32Width, 128u);
     EXPECT_EQ(frame.stVFrame.u32Height, 96u);
@@ -253,7 +306,7 @@ TEST_F(VpssFrames, TheBackupFrameServesAChannelEnabledOnARunningGroup)
     ASSERT_EQ(RK_MPI_VPSS_SetChnAttr(kGrp, 2, &small), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_VPSS_EnableChn(kGrp, 2), RK_SUCCESS);
     ASSERT_EQ(picture.send(kGrp, 8), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 2, &frame, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 2, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     EXPECT_EQ(frame.stVFrame.u32TimeRef, 8u);
     EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 2, &frame), RK_SUCCESS);
 }
@@ -267,8 +320,8 @@ TEST_F(VpssFrames, FramesTheUserHoldsOutliveTheirChannelAndGroup)
     const size_t blocks = mpi_test_block_count();
     ASSERT_EQ(picture.send(kGrp, 0), RK_SUCCESS);
     VIDEO_FRAME_INFO_S first{}, second{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &first, kVpssWaitMs), RK_SUCCESS);
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 1, &second, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &first, test_wait::kDeadlineMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 1, &second, test_wait::kDeadlineMs), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_VPSS_DisableChn(kGrp, 0), RK_SUCCESS);
     const auto *luma = static_cast<const RK_U8 *>(RK_MPI_MB_Handle2VirAddr(first.stVFrame.pMbBlk));
     ASSERT_NE(luma, nullptr);
@@ -292,7 +345,8 @@ TEST_F(VpssFrames, AWaitingGetterLearnsThatItsChannelWasDisabled)
         VIDEO_FRAME_INFO_S frame{};
         got = RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, -1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // most likely waiting by now
+    EXPECT_TRUE(test_wait::until([] { return mpi_test_vpss_getters_waiting() == 1; },
+                                 [] { return "no getter waiting"; }));
     ASSERT_EQ(RK_MPI_VPSS_DisableChn(kGrp, 0), RK_SUCCESS);
     getter.join();
     EXPECT_EQ(got.load(), RK_ERR_VPSS_NOT_PERM);
@@ -365,7 +419,7 @@ TEST_F(VpssFrames, StoppingAGroupWhoseWorkerIsDeliveringWaitsForItAndDropsWhatWa
     // Two pictures wait, so a send either finds no room or, once the stop has begun,
     // is refused.
     const VIDEO_FRAME_INFO_S probe = picture.frame(99);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kVpssWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kDeadline;
     RK_S32 sent = RK_SUCCESS;
     do {
         sent = RK_MPI_VPSS_SendFrame(kGrp, 0, &probe, 0);
@@ -402,7 +456,7 @@ TEST_F(VpssFrames, CameraFramesFlowThroughABoundGroupToEachChannelsDestination)
         sink_wait([] { return g_sink_frames[0].size() >= 5 && g_sink_frames[1].size() >= 5; }));
     // The user still gets the group's frames.
     VIDEO_FRAME_INFO_S frame{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &frame, test_wait::kDeadlineMs), RK_SUCCESS);
     EXPECT_EQ(frame.stVFrame.u32Width, 320u);
     EXPECT_EQ(RK_MPI_VPSS_ReleaseChnFrame(kGrp, 0, &frame), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_VPSS_StopGrp(kGrp), RK_SUCCESS);
@@ -474,7 +528,7 @@ TEST_F(VpssFrames, FrameworkExitTakesEveryGroupDownWithItsBlocks)
     ASSERT_EQ(RK_MPI_VPSS_EnableBackupFrame(kGrp), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_SYS_Bind(&camera, &group_in), RK_SUCCESS);
     VIDEO_FRAME_INFO_S held{};
-    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &held, kVpssWaitMs), RK_SUCCESS);
+    ASSERT_EQ(RK_MPI_VPSS_GetChnFrame(kGrp, 0, &held, test_wait::kDeadlineMs), RK_SUCCESS);
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     EXPECT_EQ(mpi_test_vpss_groups_alive(), 0);
     EXPECT_EQ(mpi_test_vpss_workers_running(), 0);

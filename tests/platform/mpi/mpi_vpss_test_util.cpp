@@ -1,5 +1,7 @@
 #include "mpi_vpss_test_util.h"
 
+#include "test_wait.h"
+
 #include <cstring>
 
 VPSS_GRP_ATTR_S test_vpss_grp_attr(RK_U32 max_w, RK_U32 max_h)
@@ -78,7 +80,7 @@ RK_S32 TestPicture::send(VPSS_GRP grp, RK_U32 seq) const
 bool test_vpss_drain_until(VPSS_GRP grp, VPSS_CHN chn, RK_U32 seq)
 {
     VIDEO_FRAME_INFO_S frame{};
-    while (RK_MPI_VPSS_GetChnFrame(grp, chn, &frame, kVpssWaitMs) == RK_SUCCESS) {
+    while (RK_MPI_VPSS_GetChnFrame(grp, chn, &frame, test_wait::kDeadlineMs) == RK_SUCCESS) {
         const RK_U32 got = frame.stVFrame.u32TimeRef;
         RK_MPI_VPSS_ReleaseChnFrame(grp, chn, &frame);
         if (got == seq)

@@ -5,10 +5,6 @@
 
 #include <vector>
 
-// How long a test waits for a frame the worker is making (sanitizer builds on a busy
-// machine included).
-constexpr RK_S32 kVpssWaitMs = 10000;
-
 // Group attributes as the wrapper's defaults set them, with the given maximum.
 VPSS_GRP_ATTR_S test_vpss_grp_attr(RK_U32 max_w, RK_U32 max_h);
 
