@@ -361,6 +361,103 @@ TEST_F(Venc, FrameRateControlEncodesOnlyItsShare)
     EXPECT_GT(counters.rate_dropped, 0u);
 }
 
+// ffmpeg's trace of every header field of the stream in `path`.
+std::string header_trace(const std::string &path)
+{
+    return probe_run("ffmpeg -hide_banner -nostdin -i '" + path +
+                     "' -c copy -bsf:v trace_headers -f null - 2>&1");
+}
+
+// The first value that the trace shows for `field` (such as the sequence parameter
+// set's "num_units_in_tick"); empty when there is none.
+std::string traced_value(const std::string &trace, const std::string &field)
+{
+    const size_t at = trace.find(" " + field + " ");
+    const size_t line_end = trace.find('\n', at);
+    const size_t value = trace.find("= ", at);
+    if (at == std::string::npos || value == std::string::npos || value > line_end)
+        return {};
+    return trace.substr(value + 2, line_end - value - 2);
+}
+
+TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
+{
+    struct Case {
+        const char *what;
+        RK_CODEC_ID_E codec;
+        VENC_FRAME_RATE_S control;
+        RK_U32 planned_num; // the rate-control record's destination rate
+        bool rich_vui;      // an extended aspect ratio and colours before the timing
+        const char *rate;   // as ffprobe says it
+        const char *units_in_tick, *time_scale; // H.264: a frame is two ticks
+    };
+    const VENC_FRAME_RATE_S off{};
+    auto on = [](RK_S32 src_num, RK_S32 src_den, RK_S32 dst_num, RK_S32 dst_den) {
+        return VENC_FRAME_RATE_S{RK_TRUE, src_num, src_den, dst_num, dst_den};
+    };
+    const Case cases[] = {
+        {"no frame-rate control: the sensors' rate", RK_VIDEO_ID_AVC, off, 0, false, "30/1", "1",
+         "60"},
+        {"the streaming pipe's control, 25 to 25", RK_VIDEO_ID_AVC, on(25, 1, 25, 1), 0, false,
+         "25/1", "1", "50"},
+        {"a control that drops pictures, 30 to 10", RK_VIDEO_ID_AVC, on(30, 1, 10, 1), 0, false,
+         "10/1", "1", "20"},
+        {"a destination above the source: the source's rate", RK_VIDEO_ID_AVC,
+         on(24000, 1001, 30, 1), 0, false, "24000/1001", "1001", "48000"},
+        {"no control: the rate the record plans for", RK_VIDEO_ID_AVC, off, 15, false, "15/1", "1",
+         "30"},
+        {"an aspect ratio and colours ahead of the timing", RK_VIDEO_ID_AVC, on(30, 1, 15, 1), 0,
+         true, "15/1", "1", "30"},
+        {"H.265, a control that drops pictures", RK_VIDEO_ID_HEVC, on(30, 1, 10, 1), 0, false,
+         "10/1", nullptr, nullptr},
+    };
+    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
+    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+        if (c.codec == RK_VIDEO_ID_HEVC) {
+            attr.stVencAttr.enType = RK_VIDEO_ID_HEVC;
+            attr.stRcAttr.enRcMode = VENC_RC_MODE_H265CBR;
+        }
+        attr.stRcAttr.stH264Cbr.fr32DstFrameRateNum = c.planned_num;
+        attr.stRcAttr.stH264Cbr.fr32DstFrameRateDen = c.planned_num != 0 ? 1 : 0;
+        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+        VENC_CHN_PARAM_S param{};
+        param.stFrameRate = c.control;
+        ASSERT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+        if (c.rich_vui) {
+            VENC_H264_VUI_S vui{};
+            ASSERT_EQ(RK_MPI_VENC_GetH264Vui(kChn, &vui), RK_SUCCESS);
+            vui.stVuiAspectRatio = VENC_VUI_ASPECT_RATIO_S{1, 255, 5, 4};
+            vui.stVuiVideoSignal.colour_description_present_flag = 1;
+            vui.stVuiVideoSignal.colour_primaries = 1;
+            vui.stVuiVideoSignal.transfer_characteristics = 1;
+            vui.stVuiVideoSignal.matrix_coefficients = 1;
+            ASSERT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
+        }
+        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        start(3);
+        const std::string path = test_dir() + "/timing." + (c.units_in_tick ? "h264" : "h265");
+        EXPECT_EQ(take(3, path).size(), 3u);
+        EXPECT_EQ(probe_stream_entry(path, "r_frame_rate"), c.rate);
+        if (c.units_in_tick != nullptr) {
+            const std::string trace = header_trace(path);
+            EXPECT_EQ(traced_value(trace, "num_units_in_tick"), c.units_in_tick);
+            EXPECT_EQ(traced_value(trace, "time_scale"), c.time_scale);
+            EXPECT_EQ(traced_value(trace, "cpb_removal_delay"), "") << "HRD timing in other ticks";
+            if (c.rich_vui) {
+                EXPECT_EQ(traced_value(trace, "sar_width"), "5");
+                EXPECT_EQ(traced_value(trace, "colour_primaries"), "1");
+            }
+        }
+        std::vector<unsigned char> picture;
+        EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture), 3);
+        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+    }
+}
+
 TEST_F(Venc, RotationTurnsThePictureClockwise)
 {
     stream_from_camera(fixqp_attr(kWidth, kHeight));
