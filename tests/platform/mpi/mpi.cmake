@@ -16,6 +16,10 @@ if(benchmark_FOUND)
     target_include_directories(venc_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)
     target_link_libraries(venc_bench PRIVATE panel_rockit benchmark::benchmark)
     panel_warnings(venc_bench)
+    add_executable(sensor_y4m_bench ${CMAKE_CURRENT_LIST_DIR}/sensor_y4m_bench.cpp)
+    target_include_directories(sensor_y4m_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)
+    target_link_libraries(sensor_y4m_bench PRIVATE panel_rockit benchmark::benchmark)
+    panel_warnings(sensor_y4m_bench)
 endif()
 panel_add_test(NAME mpi_vpss_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mpi_vpss_frames_test.cpp

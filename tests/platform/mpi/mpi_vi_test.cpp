@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +452,78 @@ TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
         EXPECT_EQ(p[16 * 8], 90);      // U
         EXPECT_EQ(p[16 * 8 + 1], 200); // V
         EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
+    }
+}
+
+TEST_F(CameraInput, Y4mPicturesOfAnySizeReachTheChannelAtItsSizeSampleForSample)
+{
+    // A picture of cells, one value each, whose number fits both sizes: every sample of
+    // the channel's frame shows the value of its cell, in the luma and both chroma planes.
+    struct Case {
+        const char *what;
+        RK_U32 file_w, file_h, chn_w, chn_h;
+    };
+    const Case cases[] = {
+        {"the channel's size", 16, 8, 16, 8},
+        {"half the size", 8, 4, 16, 8},
+        {"twice the size", 32, 16, 16, 8},
+        {"a sixth of the size", 8, 4, 48, 24},
+    };
+    auto cell_value = [](RK_U32 plane, RK_U32 cx, RK_U32 cy) {
+        return static_cast<RK_U8>(16 + (plane * 53 + cx * 7 + cy * 31) % 220);
+    };
+    const std::string path = test_dir() + "/cells.y4m";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Plane 0 is luma, 1 and 2 the chroma planes at half the size.
+        auto plane_w = [](RK_U32 w, RK_U32 plane) { return plane == 0 ? w : w / 2; };
+        auto plane_h = [](RK_U32 h, RK_U32 plane) { return plane == 0 ? h : h / 2; };
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << y4m_header(c.file_w, c.file_h) << "FRAME\n";
+            for (RK_U32 plane = 0; plane < 3; ++plane) {
+                const RK_U32 w = plane_w(c.file_w, plane), h = plane_h(c.file_h, plane);
+                const RK_U32 cells_w = std::min(w, plane_w(c.chn_w, plane));
+                const RK_U32 cells_h = std::min(h, plane_h(c.chn_h, plane));
+                for (RK_U32 y = 0; y < h; ++y)
+                    for (RK_U32 x = 0; x < w; ++x)
+                        out.put(
+                            static_cast<char>(cell_value(plane, x * cells_w / w, y * cells_h / h)));
+            }
+        }
+        setenv("PANEL_SENSOR1_Y4M", path.c_str(), 1);
+        const VI_CHN_ATTR_S attr = test_vi_attr(c.chn_w, c.chn_h, 2);
+        const RK_S32 up = RK_MPI_VI_GetDevIsEnable(1) == RK_SUCCESS
+                              ? RK_MPI_VI_SetChnAttr(1, 1, &attr) | RK_MPI_VI_EnableChn(1, 1)
+                              : test_vi_bring_up(1, 1, attr);
+        unsetenv("PANEL_SENSOR1_Y4M");
+        ASSERT_EQ(up, RK_SUCCESS);
+        VIDEO_FRAME_INFO_S frame{};
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
+        const RK_U8 *pixels = frame_pixels(frame);
+        ASSERT_NE(pixels, nullptr);
+        int wrong = 0;
+        std::string first_wrong;
+        for (RK_U32 plane = 0; plane < 3; ++plane) {
+            const RK_U32 w = plane_w(c.chn_w, plane), h = plane_h(c.chn_h, plane);
+            const RK_U32 cells_w = std::min(w, plane_w(c.file_w, plane));
+            const RK_U32 cells_h = std::min(h, plane_h(c.file_h, plane));
+            for (RK_U32 y = 0; y < h; ++y)
+                for (RK_U32 x = 0; x < w; ++x) {
+                    // NV12: the luma plane, then U and V interleaved row by row.
+                    const RK_U8 got =
+                        plane == 0 ? pixels[y * c.chn_w + x]
+                                   : pixels[c.chn_w * c.chn_h + y * c.chn_w + 2 * x + plane - 1];
+                    const RK_U8 want = cell_value(plane, x * cells_w / w, y * cells_h / h);
+                    if (got != want && wrong++ == 0)
+                        first_wrong = "plane " + std::to_string(plane) + " at (" +
+                                      std::to_string(x) + ", " + std::to_string(y) +
+                                      "): " + std::to_string(got) + ", not " + std::to_string(want);
+                }
+        }
+        EXPECT_EQ(wrong, 0) << first_wrong;
+        EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VI_DisableChn(1, 1), RK_SUCCESS);
     }
 }
 
