@@ -198,7 +198,8 @@ void VencChannel::encode(const VencSettings &settings, bool fresh, const Waiting
     }
     if (!codec.backend)
         return;
-    VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data());
+    VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data(),
+                                           codec.backend->takes_nv12());
     input.force_idr = codec.force_idr;
     std::vector<VencAccessUnit> units;
     const bool encoded = codec.backend->encode(input, &units);

@@ -165,9 +165,9 @@ class X264Backend : public VencBackend {
     {
         x264_picture_t in;
         x264_picture_init(&in);
-        in.img.i_csp = X264_CSP_I420;
-        in.img.i_plane = 3;
-        for (int i = 0; i < 3; ++i) {
+        in.img.i_csp = picture.nv12 ? X264_CSP_NV12 : X264_CSP_I420;
+        in.img.i_plane = picture.nv12 ? 2 : 3;
+        for (int i = 0; i < in.img.i_plane; ++i) {
             in.img.plane[i] = const_cast<RK_U8 *>(picture.plane[i]);
             in.img.i_stride[i] = picture.stride[i];
         }
@@ -180,6 +180,9 @@ class X264Backend : public VencBackend {
         in.prop.quant_offsets = roi_offsets();
         return take(&in, units);
     }
+
+    // x264 keeps its pictures as NV12 inside: an NV12 picture saves it a conversion.
+    bool takes_nv12() const override { return true; }
 
     void flush(std::vector<VencAccessUnit> *units) override
     {

@@ -484,6 +484,72 @@ TEST_F(Venc, RotationTurnsThePictureClockwise)
     EXPECT_FALSE(test_marker_at_top_left(luma, kHeight, side));
 }
 
+// The first picture of `path` decoded to I420 (width x height); empty when ffmpeg fails.
+std::vector<unsigned char> decode_i420(const std::string &path, RK_U32 width, RK_U32 height)
+{
+    int status = 0;
+    const std::string out = probe_run("ffmpeg -v error -nostdin -i '" + path +
+                                          "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -",
+                                      &status);
+    if (status != 0 || out.size() != static_cast<size_t>(width) * height * 3 / 2)
+        return {};
+    return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
+{
+    // Points on the colour bars below the moving box, each compared in Y, U and V with
+    // the sensor's picture where the crop and the mirror of the channel take it from.
+    struct Case {
+        const char *what;
+        VENC_CROP_INFO_S crop;
+        MIRROR_E mirror;
+        RK_U32 width, height; // encoded
+    };
+    VENC_CROP_INFO_S cropped{};
+    cropped.enCropType = VENC_CROP_ONLY;
+    cropped.stCropRect = RECT_S{96, 64, 448, 384};
+    const Case cases[] = {
+        {"the whole picture", VENC_CROP_INFO_S{}, MIRROR_NONE, kWidth, kHeight},
+        {"a part of it", cropped, MIRROR_NONE, 448, 384},
+        {"mirrored", VENC_CROP_INFO_S{}, MIRROR_HORIZONTAL, kWidth, kHeight},
+    };
+    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
+    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VENC_CHN_ATTR_S attr = fixqp_attr(kWidth, kHeight);
+        attr.stVencAttr.enMirror = c.mirror;
+        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+        VENC_CHN_PARAM_S param{};
+        param.stCropCfg = c.crop;
+        ASSERT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        start(1);
+        const std::string path = test_dir() + "/colours.h264";
+        ASSERT_EQ(take(1, path).size(), 1u);
+        const std::vector<unsigned char> yuv = decode_i420(path, c.width, c.height);
+        ASSERT_FALSE(yuv.empty()) << "no " << c.width << "x" << c.height << " picture";
+        const unsigned char *u = yuv.data() + c.width * c.height;
+        const unsigned char *v = u + (c.width / 2) * (c.height / 2);
+        const RK_U32 left = c.crop.enCropType == VENC_CROP_ONLY ? c.crop.stCropRect.s32X : 0;
+        const RK_U32 top = c.crop.enCropType == VENC_CROP_ONLY ? c.crop.stCropRect.s32Y : 0;
+        const RK_U32 y = c.height - 24;
+        for (RK_U32 x = 16; x < c.width; x += 32) {
+            SCOPED_TRACE("x " + std::to_string(x));
+            const RK_U32 sensor_x = left + (c.mirror == MIRROR_HORIZONTAL ? c.width - 1 - x : x);
+            RK_U8 want[3];
+            mpi_test_sensor_pixel(0, kWidth, kHeight, sensor_x, top + y, want);
+            const size_t chroma = (y / 2) * (c.width / 2) + x / 2;
+            EXPECT_NEAR(yuv[y * c.width + x], want[0], 8);
+            EXPECT_NEAR(u[chroma], want[1], 8);
+            EXPECT_NEAR(v[chroma], want[2], 8);
+        }
+        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+    }
+}
+
 // A Y4M file of `frames` pictures of noise at the test size, whose bits follow the QP.
 std::string write_noise_y4m()
 {
