@@ -10,8 +10,9 @@
 // repetitions of the benchmarks run interleaved, so the two conversions meet the same
 // load; compare the medians.
 
-#include "bench_main.h"
 #include "sensor_y4m.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,9 +171,18 @@ int main(int argc, char **argv)
     g_dir = dir;
     write_file(1920, 1080);
     write_file(1280, 720);
-    const int status = bench_run_interleaved(argc, argv);
+    // Interleaved unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    const bool unknown = benchmark::ReportUnrecognizedArguments(count, args.data());
+    if (!unknown)
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     for (const char *size : {"1920x1080", "1280x720"})
         unlink((g_dir + "/" + size + ".y4m").c_str());
     rmdir(dir);
-    return status;
+    return unknown ? 1 : 0;
 }

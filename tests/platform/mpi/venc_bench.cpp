@@ -1,18 +1,19 @@
 // Encoder benchmark: 1080p High-profile H.264 as the streaming pipe's channel makes it
 // (CBR 1024 kbit/s, GOP 60), one picture after the other on the calling thread, from
 // the sensor's moving test picture; beside it, libx264 alone set up by hand the same
-// way, encoding the same pictures in the same process. Run it pinned to one core
-// (tests/platform/mpi/measure-encoder does, and prints the ratio of the two).
-//
-// The repetitions of the two run interleaved, so both meet the same load; each
-// repetition opens its encoder afresh.
+// way, encoding the same pictures in the same process, picture for picture. Run it
+// pinned to one core (tests/platform/mpi/measure-encoder does, and prints the medians).
+// Each repetition opens both encoders afresh.
 
-#include "bench_main.h"
 #include "sensor_pattern.h"
 #include "venc_backend.h"
 #include "venc_picture.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint> // before x264.h, which needs it
+#include <ctime>
+#include <memory>
 #include <vector>
 #include <x264.h>
 
@@ -70,81 +71,82 @@ VIDEO_FRAME_S frame_at(RK_U64 pts)
     return frame;
 }
 
-// Runs `encode(index, pts)` (the bytes it made) once an iteration over the pictures in
-// turn, and reports pictures a second and the bit rate per second of pictures.
-template <class Encode> void run(benchmark::State &state, Encode encode)
-{
-    int index = 0;
-    RK_U64 pts = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        bytes += encode(index, pts);
-        index = (index + 1) % kPictures;
-        pts += kPeriodUs;
+// The stand-in's H.264 backend as a channel runs it: each picture prepared (the
+// camera's NV12 handed over as it is) and encoded into access units.
+class StandInEncoder {
+  public:
+    StandInEncoder() : settings_(pipe_settings())
+    {
+        venc_geometry(settings_, kWidth, kHeight, &geometry_);
+        backend_ = venc_x264_open(settings_, geometry_.width, geometry_.height);
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["kbit_per_s"] = benchmark::Counter(
-        static_cast<double>(bytes) * 8 / 1000 / (static_cast<double>(state.iterations()) / kFps));
-}
+    bool ok() const { return backend_ != nullptr; }
 
-void BM_StandInH264(benchmark::State &state)
-{
-    const VencSettings s = pipe_settings();
-    VencGeometry g;
-    venc_geometry(s, kWidth, kHeight, &g);
-    VencPicturePrep prep;
-    std::unique_ptr<VencBackend> backend = venc_x264_open(s, g.width, g.height);
-    if (!backend) {
-        state.SkipWithError("x264 refused the settings");
-        return;
-    }
-    std::vector<VencAccessUnit> units;
-    run(state, [&](int index, RK_U64 pts) {
-        const VencPicture &p =
-            prep.prepare(s, g, frame_at(pts), pictures()[index].data(), backend->takes_nv12());
-        units.clear();
-        backend->encode(p, &units);
+    // The bytes that picture `index`, taken at `pts`, became.
+    size_t encode(int index, RK_U64 pts)
+    {
+        const VencPicture &p = prep_.prepare(settings_, geometry_, frame_at(pts),
+                                             pictures()[index].data(), backend_->takes_nv12());
+        units_.clear();
+        backend_->encode(p, &units_);
         size_t bytes = 0;
-        for (const VencAccessUnit &unit : units)
+        for (const VencAccessUnit &unit : units_)
             bytes += unit.bytes.size();
         return bytes;
-    });
-}
-
-// libx264 as a program of its own would use it for these pictures: the camera's NV12
-// handed over as it is, with the settings that the stand-in gives this channel.
-void BM_PlainLibx264(benchmark::State &state)
-{
-    x264_param_t p;
-    x264_param_default_preset(&p, "veryfast", "zerolatency");
-    p.i_threads = 1;
-    p.b_sliced_threads = 0;
-    p.i_log_level = X264_LOG_NONE;
-    p.i_width = kWidth;
-    p.i_height = kHeight;
-    p.i_csp = X264_CSP_NV12;
-    p.i_fps_num = kFps;
-    p.i_fps_den = 1;
-    p.b_vfr_input = 1;
-    p.i_timebase_num = 1;
-    p.i_timebase_den = 1000000;
-    p.b_repeat_headers = 1;
-    p.b_annexb = 1;
-    p.rc.i_rc_method = X264_RC_ABR;
-    p.rc.i_bitrate = kBitRate;
-    p.rc.i_vbv_max_bitrate = kBitRate;
-    p.rc.i_vbv_buffer_size = kBitRate;
-    p.rc.b_filler = 1;
-    p.i_keyint_max = p.i_keyint_min = kGop;
-    p.i_scenecut_threshold = 0;
-    x264_t *encoder = nullptr;
-    if (x264_param_apply_profile(&p, "high") == 0)
-        encoder = x264_encoder_open(&p);
-    if (encoder == nullptr) {
-        state.SkipWithError("x264 refused the settings");
-        return;
     }
-    run(state, [&](int index, RK_U64 pts) {
+
+  private:
+    const VencSettings settings_;
+    VencGeometry geometry_;
+    VencPicturePrep prep_;
+    std::unique_ptr<VencBackend> backend_;
+    std::vector<VencAccessUnit> units_;
+};
+
+// libx264 as a program of its own would use it for these pictures, with the settings
+// that the stand-in gives this channel.
+class PlainLibx264Encoder {
+  public:
+    PlainLibx264Encoder()
+    {
+        x264_param_t p;
+        x264_param_default_preset(&p, "veryfast", "zerolatency");
+        p.i_threads = 1;
+        p.b_sliced_threads = 0;
+        p.i_log_level = X264_LOG_NONE;
+        p.i_width = kWidth;
+        p.i_height = kHeight;
+        // As the stand-in opens it; each picture names its own layout, here the camera's
+        // NV12. (Opened for NV12 instead, x264 takes some 3% longer on these pictures.)
+        p.i_csp = X264_CSP_I420;
+        p.i_fps_num = kFps;
+        p.i_fps_den = 1;
+        p.b_vfr_input = 1;
+        p.i_timebase_num = 1;
+        p.i_timebase_den = 1000000;
+        p.b_repeat_headers = 1;
+        p.b_annexb = 1;
+        p.rc.i_rc_method = X264_RC_ABR;
+        p.rc.i_bitrate = kBitRate;
+        p.rc.i_vbv_max_bitrate = kBitRate;
+        p.rc.i_vbv_buffer_size = kBitRate;
+        p.rc.b_filler = 1;
+        p.i_keyint_max = p.i_keyint_min = kGop;
+        p.i_scenecut_threshold = 0;
+        if (x264_param_apply_profile(&p, "high") == 0)
+            encoder_ = x264_encoder_open(&p);
+    }
+    ~PlainLibx264Encoder()
+    {
+        if (encoder_ != nullptr)
+            x264_encoder_close(encoder_);
+    }
+    PlainLibx264Encoder(const PlainLibx264Encoder &) = delete;
+    PlainLibx264Encoder &operator=(const PlainLibx264Encoder &) = delete;
+    bool ok() const { return encoder_ != nullptr; }
+
+    size_t encode(int index, RK_U64 pts)
+    {
         x264_picture_t in, out;
         x264_picture_init(&in);
         in.img.i_csp = X264_CSP_NV12;
@@ -156,27 +158,76 @@ void BM_PlainLibx264(benchmark::State &state)
         in.i_pts = static_cast<int64_t>(pts);
         x264_nal_t *nals = nullptr;
         int count = 0;
-        const int bytes = x264_encoder_encode(encoder, &nals, &count, &in, &out);
+        const int bytes = x264_encoder_encode(encoder_, &nals, &count, &in, &out);
         return bytes > 0 ? static_cast<size_t>(bytes) : 0;
-    });
-    x264_encoder_close(encoder);
+    }
+
+  private:
+    x264_t *encoder_ = nullptr;
+};
+
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void setup(benchmark::internal::Benchmark *b)
+double kbit_per_s(size_t bytes, double pictures)
 {
-    b->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0)
-        ->Repetitions(20)
-        ->ReportAggregatesOnly(true)
-        ->MeasureProcessCPUTime();
+    return static_cast<double>(bytes) * 8 / 1000 / (pictures / kFps);
 }
-BENCHMARK(BM_StandInH264)->Apply(setup);
-BENCHMARK(BM_PlainLibx264)->Apply(setup);
+
+// Both encoders, picture for picture: each iteration encodes the next picture with one
+// and then with the other (the order swapped every time), each timed on the thread's
+// CPU clock, so that a change of the machine's load meets both alike. The iteration's
+// time is the pair's; the counters give each one's CPU time a picture, their ratio and
+// each one's bit rate per second of pictures.
+void BM_StandInBesidePlainLibx264(benchmark::State &state)
+{
+    StandInEncoder stand_in;
+    PlainLibx264Encoder plain;
+    if (!stand_in.ok() || !plain.ok()) {
+        state.SkipWithError("x264 refused the settings");
+        return;
+    }
+    double cpu_ms[2] = {0, 0};
+    size_t bytes[2] = {0, 0};
+    int index = 0;
+    RK_U64 pts = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int which = (k + index) % 2;
+            const double start = thread_cpu_ms();
+            bytes[which] += which == 0 ? stand_in.encode(index, pts) : plain.encode(index, pts);
+            cpu_ms[which] += thread_cpu_ms() - start;
+        }
+        index = (index + 1) % kPictures;
+        pts += kPeriodUs;
+    }
+    const double done = static_cast<double>(state.iterations());
+    state.counters["stand_in_ms"] = cpu_ms[0] / done;
+    state.counters["libx264_ms"] = cpu_ms[1] / done;
+    state.counters["ratio"] = cpu_ms[0] / cpu_ms[1];
+    state.counters["stand_in_kbit_s"] = kbit_per_s(bytes[0], done);
+    state.counters["libx264_kbit_s"] = kbit_per_s(bytes[1], done);
+}
+BENCHMARK(BM_StandInBesidePlainLibx264)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     pictures(); // made before any timing
-    return bench_run_interleaved(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
