@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 // libx265 (3.5) keeps a few small blocks of every encoder it opens past
@@ -130,7 +131,36 @@ class Venc : public MediaFrameworkTest {
         return packets;
     }
 
+    // An encoder channel made with `attr`, changed by `configure` once it exists, bound
+    // to the camera (brought up on first use) and receiving `count` pictures: the packets
+    // it made, also written to `path`. The channel is destroyed again.
+    std::vector<Packet> encode_once(const VENC_CHN_ATTR_S &attr,
+                                    const std::function<void()> &configure, int count,
+                                    const std::string &path)
+    {
+        if (!camera_up_) {
+            EXPECT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)),
+                      RK_SUCCESS);
+            camera_up_ = true;
+        }
+        std::vector<Packet> packets;
+        if (RK_MPI_VENC_CreateChn(kChn, &attr) != RK_SUCCESS) {
+            ADD_FAILURE() << "the channel was refused";
+            return packets;
+        }
+        configure();
+        const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+        EXPECT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        VENC_RECV_PIC_PARAM_S recv{count};
+        EXPECT_EQ(RK_MPI_VENC_StartRecvFrame(kChn, &recv), RK_SUCCESS);
+        packets = take(count, path);
+        EXPECT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
+        EXPECT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+        return packets;
+    }
+
     size_t blocks_before_ = 0;
+    bool camera_up_ = false;
 };
 
 // NAL unit types of an Annex-B access unit, in order.
@@ -411,8 +441,6 @@ TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
         {"H.265, a control that drops pictures", RK_VIDEO_ID_HEVC, on(30, 1, 10, 1), 0, false,
          "10/1", nullptr, nullptr},
     };
-    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
-    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
@@ -422,24 +450,23 @@ TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
         }
         attr.stRcAttr.stH264Cbr.fr32DstFrameRateNum = c.planned_num;
         attr.stRcAttr.stH264Cbr.fr32DstFrameRateDen = c.planned_num != 0 ? 1 : 0;
-        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
-        VENC_CHN_PARAM_S param{};
-        param.stFrameRate = c.control;
-        ASSERT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
-        if (c.rich_vui) {
+        auto configure = [&c] {
+            VENC_CHN_PARAM_S param{};
+            param.stFrameRate = c.control;
+            EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+            if (!c.rich_vui)
+                return;
             VENC_H264_VUI_S vui{};
-            ASSERT_EQ(RK_MPI_VENC_GetH264Vui(kChn, &vui), RK_SUCCESS);
+            EXPECT_EQ(RK_MPI_VENC_GetH264Vui(kChn, &vui), RK_SUCCESS);
             vui.stVuiAspectRatio = VENC_VUI_ASPECT_RATIO_S{1, 255, 5, 4};
             vui.stVuiVideoSignal.colour_description_present_flag = 1;
             vui.stVuiVideoSignal.colour_primaries = 1;
             vui.stVuiVideoSignal.transfer_characteristics = 1;
             vui.stVuiVideoSignal.matrix_coefficients = 1;
-            ASSERT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
-        }
-        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
-        start(3);
+            EXPECT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
+        };
         const std::string path = test_dir() + "/timing." + (c.units_in_tick ? "h264" : "h265");
-        EXPECT_EQ(take(3, path).size(), 3u);
+        EXPECT_EQ(encode_once(attr, configure, 3, path).size(), 3u);
         EXPECT_EQ(probe_stream_entry(path, "r_frame_rate"), c.rate);
         if (c.units_in_tick != nullptr) {
             const std::string trace = header_trace(path);
@@ -453,8 +480,6 @@ TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
         }
         std::vector<unsigned char> picture;
         EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture), 3);
-        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
     }
 }
 
@@ -514,20 +539,17 @@ TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
         {"a part of it", cropped, MIRROR_NONE, 448, 384},
         {"mirrored", VENC_CROP_INFO_S{}, MIRROR_HORIZONTAL, kWidth, kHeight},
     };
-    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
-    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         VENC_CHN_ATTR_S attr = fixqp_attr(kWidth, kHeight);
         attr.stVencAttr.enMirror = c.mirror;
-        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
-        VENC_CHN_PARAM_S param{};
-        param.stCropCfg = c.crop;
-        ASSERT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
-        start(1);
+        auto configure = [&c] {
+            VENC_CHN_PARAM_S param{};
+            param.stCropCfg = c.crop;
+            EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+        };
         const std::string path = test_dir() + "/colours.h264";
-        ASSERT_EQ(take(1, path).size(), 1u);
+        ASSERT_EQ(encode_once(attr, configure, 1, path).size(), 1u);
         const std::vector<unsigned char> yuv = decode_i420(path, c.width, c.height);
         ASSERT_FALSE(yuv.empty()) << "no " << c.width << "x" << c.height << " picture";
         const unsigned char *u = yuv.data() + c.width * c.height;
@@ -545,8 +567,6 @@ TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
             EXPECT_NEAR(u[chroma], want[1], 8);
             EXPECT_NEAR(v[chroma], want[2], 8);
         }
-        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
     }
 }
 
@@ -658,8 +678,6 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         {RK_VIDEO_ID_MJPEG, VENC_RC_MODE_MJPEGFIXQP, "mjpeg"},
         {RK_VIDEO_ID_JPEG, VENC_RC_MODE_MJPEGFIXQP, "mjpeg"},
     };
-    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
-    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codec);
         VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
@@ -669,19 +687,17 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         attr.stRcAttr.stH265Cbr.u32BitRate = 1000;
         if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
             attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
-        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
-        start(3);
         const std::string path = test_dir() + "/other." + c.name;
-        EXPECT_EQ(take(3, path).size(), 3u);
+        EXPECT_EQ(encode_once(
+                      attr, [] {}, 3, path)
+                      .size(),
+                  3u);
         EXPECT_EQ(probe_stream_entry(path, "codec_name"), c.name);
         EXPECT_EQ(probe_stream_entry(path, "width"), "640");
         std::vector<unsigned char> picture;
         EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture,
                                     c.codec == RK_VIDEO_ID_HEVC ? "" : "-f mjpeg"),
                   3);
-        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
     }
 }
 
