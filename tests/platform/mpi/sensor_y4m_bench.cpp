@@ -10,9 +10,8 @@
 // repetitions of the benchmarks run interleaved, so the two conversions meet the same
 // load; compare the medians.
 
+#include "bench_args.h"
 #include "sensor_y4m.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,24 +164,25 @@ BENCHMARK(BM_Y4mFramePerSample)->Apply(sizes);
 
 int main(int argc, char **argv)
 {
+    // Interleaved unless the command line says otherwise.
+    if (!bench_initialize(argc, argv, {"--benchmark_enable_random_interleaving=true"}, [] {
+            std::printf("usage: sensor_y4m_bench [benchmark flags]\n\n"
+                        "One 1080p frame from a Y4M file of 1080p and of 720p pictures, with\n"
+                        "libyuv and with the per-sample conversion it replaced (15 interleaved\n"
+                        "repetitions each); the files go to a temporary folder under /tmp.\n\n");
+            benchmark::PrintDefaultHelp();
+        }))
+        return 1;
     char dir[] = "/tmp/sensor-y4m-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr)
         return 1;
     g_dir = dir;
     write_file(1920, 1080);
     write_file(1280, 720);
-    // Interleaved unless the command line says otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    const bool unknown = benchmark::ReportUnrecognizedArguments(count, args.data());
-    if (!unknown)
-        benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const char *size : {"1920x1080", "1280x720"})
         unlink((g_dir + "/" + size + ".y4m").c_str());
     rmdir(dir);
-    return unknown ? 1 : 0;
+    return 0;
 }

@@ -5,13 +5,13 @@
 // pinned to one core (tests/platform/mpi/measure-encoder does, and prints the medians).
 // Each repetition opens both encoders afresh.
 
+#include "bench_args.h"
 #include "sensor_pattern.h"
 #include "venc_backend.h"
 #include "venc_picture.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint> // before x264.h, which needs it
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -82,11 +82,11 @@ class StandInEncoder {
     }
     bool ok() const { return backend_ != nullptr; }
 
-    // The bytes that picture `index`, taken at `pts`, became.
-    size_t encode(int index, RK_U64 pts)
+    // The bytes that the picture at `nv12`, taken at `pts`, became.
+    size_t encode(const RK_U8 *nv12, RK_U64 pts)
     {
-        const VencPicture &p = prep_.prepare(settings_, geometry_, frame_at(pts),
-                                             pictures()[index].data(), backend_->takes_nv12());
+        const VencPicture &p =
+            prep_.prepare(settings_, geometry_, frame_at(pts), nv12, backend_->takes_nv12());
         units_.clear();
         backend_->encode(p, &units_);
         size_t bytes = 0;
@@ -145,15 +145,14 @@ class PlainLibx264Encoder {
     PlainLibx264Encoder &operator=(const PlainLibx264Encoder &) = delete;
     bool ok() const { return encoder_ != nullptr; }
 
-    size_t encode(int index, RK_U64 pts)
+    size_t encode(const RK_U8 *nv12, RK_U64 pts)
     {
         x264_picture_t in, out;
         x264_picture_init(&in);
         in.img.i_csp = X264_CSP_NV12;
         in.img.i_plane = 2;
-        RK_U8 *nv12 = const_cast<RK_U8 *>(pictures()[index].data());
-        in.img.plane[0] = nv12;
-        in.img.plane[1] = nv12 + static_cast<size_t>(kWidth) * kHeight;
+        in.img.plane[0] = const_cast<RK_U8 *>(nv12);
+        in.img.plane[1] = const_cast<RK_U8 *>(nv12) + static_cast<size_t>(kWidth) * kHeight;
         in.img.i_stride[0] = in.img.i_stride[1] = kWidth;
         in.i_pts = static_cast<int64_t>(pts);
         x264_nal_t *nals = nullptr;
@@ -179,10 +178,13 @@ double kbit_per_s(size_t bytes, double pictures)
 }
 
 // Both encoders, picture for picture: each iteration encodes the next picture with one
-// and then with the other (the order swapped every time), each timed on the thread's
-// CPU clock, so that a change of the machine's load meets both alike. The iteration's
-// time is the pair's; the counters give each one's CPU time a picture, their ratio and
-// each one's bit rate per second of pictures.
+// and then with the other (which goes first is drawn afresh each time: an order tied to
+// the picture's number favoured one side by some 5%), each timed on the thread's
+// CPU clock, so that a change of the machine's load meets both alike. Before each, the
+// picture is copied into a buffer of its own, as a channel copies every picture it
+// receives: both find it just written, whichever goes first. The iteration's time is
+// the pair's; the counters give each one's CPU time a picture, their ratio and each
+// one's bit rate per second of pictures.
 void BM_StandInBesidePlainLibx264(benchmark::State &state)
 {
     StandInEncoder stand_in;
@@ -193,13 +195,18 @@ void BM_StandInBesidePlainLibx264(benchmark::State &state)
     }
     double cpu_ms[2] = {0, 0};
     size_t bytes[2] = {0, 0};
+    std::vector<RK_U8> received;
     int index = 0;
     RK_U64 pts = 0;
+    unsigned order = 12345;
     for (auto _ : state) {
+        order = order * 1103515245u + 12345u;
         for (int k = 0; k < 2; ++k) {
-            const int which = (k + index) % 2;
+            const int which = (k + static_cast<int>(order >> 16)) % 2;
+            received = pictures()[index];
             const double start = thread_cpu_ms();
-            bytes[which] += which == 0 ? stand_in.encode(index, pts) : plain.encode(index, pts);
+            bytes[which] += which == 0 ? stand_in.encode(received.data(), pts)
+                                       : plain.encode(received.data(), pts);
             cpu_ms[which] += thread_cpu_ms() - start;
         }
         index = (index + 1) % kPictures;
@@ -223,10 +230,15 @@ BENCHMARK(BM_StandInBesidePlainLibx264)
 
 int main(int argc, char **argv)
 {
-    pictures(); // made before any timing
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench_initialize(argc, argv, {}, [] {
+            std::printf("usage: venc_bench [benchmark flags]\n\n"
+                        "The stand-in's 1080p H.264 encoder and plain libx264 with the same\n"
+                        "settings take turns picture for picture (15 runs of at least 2 s);\n"
+                        "tests/platform/mpi/measure-encoder runs it pinned to one core.\n\n");
+            benchmark::PrintDefaultHelp();
+        }))
         return 1;
+    pictures(); // made before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
