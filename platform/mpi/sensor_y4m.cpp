@@ -2,6 +2,8 @@
 
 #include "sensor_y4m.h"
 
+#include <libyuv.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -44,19 +46,6 @@ bool parse_header(const std::string &line, RK_U32 *width, RK_U32 *height)
     return chroma_ok && *width > 0 && *height > 0 && *width <= kMaxSide && *height <= kMaxSide;
 }
 
-// Nearest-pixel copy of one plane; `step` is 2 to write every other byte (interleaved
-// chroma).
-void scale_plane(const RK_U8 *src, RK_U32 sw, RK_U32 sh, RK_U8 *dst, RK_U32 dw, RK_U32 dh,
-                 RK_U32 dst_stride, RK_U32 step)
-{
-    for (RK_U32 y = 0; y < dh; ++y) {
-        const RK_U8 *row = src + static_cast<size_t>(y * static_cast<RK_U64>(sh) / dh) * sw;
-        RK_U8 *out = dst + static_cast<size_t>(y) * dst_stride;
-        for (RK_U32 x = 0; x < dw; ++x)
-            out[x * step] = row[x * static_cast<RK_U64>(sw) / dw];
-    }
-}
-
 } // namespace
 
 Y4mSource::~Y4mSource()
@@ -97,13 +86,25 @@ bool Y4mSource::next_frame(RK_U8 *dst, RK_U32 width, RK_U32 height)
         if (!read_picture())
             return false;
     }
-    const RK_U32 cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
-    const RK_U8 *u = i420_.data() + static_cast<size_t>(width_) * height_;
-    const RK_U8 *v = u + static_cast<size_t>(cw) * ch;
-    RK_U8 *uv = dst + static_cast<size_t>(width) * height;
-    scale_plane(i420_.data(), width_, height_, dst, width, height, width, 1);
-    scale_plane(u, cw, ch, uv, width / 2, height / 2, width, 2);
-    scale_plane(v, cw, ch, uv + 1, width / 2, height / 2, width, 2);
+    const int sw = static_cast<int>(width_), sh = static_cast<int>(height_);
+    const int scw = (sw + 1) / 2, sch = (sh + 1) / 2;
+    const RK_U8 *y = i420_.data();
+    const RK_U8 *u = y + static_cast<size_t>(sw) * sh;
+    const RK_U8 *v = u + static_cast<size_t>(scw) * sch;
+    const int dw = static_cast<int>(width), dh = static_cast<int>(height);
+    RK_U8 *uv = dst + static_cast<size_t>(dw) * dh;
+    if (width == width_ && height == height_)
+        return libyuv::I420ToNV12(y, sw, u, scw, v, scw, dst, dw, uv, dw, dw, dh) == 0;
+    // Another size: each plane scaled on its own, the chroma ones then interleaved.
+    const int dcw = dw / 2, dch = dh / 2;
+    const size_t chroma = static_cast<size_t>(dcw) * dch;
+    scaled_chroma_.resize(2 * chroma);
+    libyuv::ScalePlane(y, sw, sw, sh, dst, dw, dw, dh, libyuv::kFilterNone);
+    libyuv::ScalePlane(u, scw, scw, sch, scaled_chroma_.data(), dcw, dcw, dch, libyuv::kFilterNone);
+    libyuv::ScalePlane(v, scw, scw, sch, scaled_chroma_.data() + chroma, dcw, dcw, dch,
+                       libyuv::kFilterNone);
+    libyuv::MergeUVPlane(scaled_chroma_.data(), dcw, scaled_chroma_.data() + chroma, dcw, uv, dw,
+                         dcw, dch);
     return true;
 }
 

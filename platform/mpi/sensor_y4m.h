@@ -1,6 +1,7 @@
 #pragma once
 // A sensor fed from a Y4M file (4:2:0 only) instead of its test picture; the file is
-// played in a loop and each picture is scaled (nearest pixel) to the channel's size.
+// played in a loop and each picture is scaled (nearest pixel) to the channel's size,
+// with libyuv.
 
 #include "mpi_types.h"
 
@@ -26,6 +27,7 @@ class Y4mSource {
     RK_U32 width_ = 0;
     RK_U32 height_ = 0;
     std::vector<RK_U8> i420_;
+    std::vector<RK_U8> scaled_chroma_; // U then V at the channel's size, when it differs
 };
 
 // The Y4M file named for `sensor` by PANEL_SENSOR0_Y4M / PANEL_SENSOR1_Y4M, opened; null

@@ -3,6 +3,7 @@
 #include "mpi_errno.h"
 #include "venc_enum.h"
 #include "venc_internal.h"
+#include "venc_rc.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ RK_S32 check_frame_rate(const VENC_FRAME_RATE_S &rate)
 {
     if (!venc_flag_ok(rate.bEnable))
         return RK_ERR_VENC_ILLEGAL_PARAM;
-    if (!rate.bEnable)
-        return RK_SUCCESS;
-    const bool ok = rate.s32SrcFrmRateNum > 0 && rate.s32SrcFrmRateDen > 0 &&
-                    rate.s32DstFrmRateNum > 0 && rate.s32DstFrmRateDen > 0;
-    return ok ? RK_SUCCESS : RK_ERR_VENC_ILLEGAL_PARAM;
+    return !rate.bEnable || venc_rate_control_on(rate) ? RK_SUCCESS : RK_ERR_VENC_ILLEGAL_PARAM;
 }
 
 // A running channel keeps its codec and its stream buffers.

@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-// One I420 picture ready to encode.
+// One picture ready to encode: I420, or NV12 for a codec that takes it.
 struct VencPicture {
     const RK_U8 *plane[3];
     int stride[3];
+    bool nv12 = false; // plane[1] holds U and V in turn; plane[2] is unused
     RK_U32 width;
     RK_U32 height;
     RK_U64 pts;             // microseconds
@@ -34,6 +35,8 @@ class VencBackend {
     virtual bool encode(const VencPicture &picture, std::vector<VencAccessUnit> *units) = 0;
     // Appends every picture still held back; the backend takes no picture after it.
     virtual void flush(std::vector<VencAccessUnit> *units) { (void)units; }
+    // Whether encode() takes NV12 pictures as well as I420 ones.
+    virtual bool takes_nv12() const { return false; }
 };
 
 // The backend for the settings' codec at width x height, or null when the codec

@@ -6,6 +6,7 @@
 #include "mpi_errno.h"
 #include "venc_backend.h"
 #include "venc_picture.h"
+#include "venc_rc.h"
 
 #include <cstring>
 
@@ -116,8 +117,7 @@ bool VencChannel::receiving()
 bool VencChannel::rate_passes_locked()
 {
     const VENC_FRAME_RATE_S &rate = settings_.param.stFrameRate;
-    if (!rate.bEnable || rate.s32SrcFrmRateNum <= 0 || rate.s32DstFrmRateNum <= 0 ||
-        rate.s32SrcFrmRateDen <= 0 || rate.s32DstFrmRateDen <= 0)
+    if (!venc_rate_control_on(rate))
         return true;
     const double src = static_cast<double>(rate.s32SrcFrmRateNum) / rate.s32SrcFrmRateDen;
     const double dst = static_cast<double>(rate.s32DstFrmRateNum) / rate.s32DstFrmRateDen;
@@ -198,7 +198,8 @@ void VencChannel::encode(const VencSettings &settings, bool fresh, const Waiting
     }
     if (!codec.backend)
         return;
-    VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data());
+    VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data(),
+                                           codec.backend->takes_nv12());
     input.force_idr = codec.force_idr;
     std::vector<VencAccessUnit> units;
     const bool encoded = codec.backend->encode(input, &units);

@@ -91,12 +91,30 @@ VencPicturePrep::Image &VencPicturePrep::spare(const Image *in_use)
 }
 
 const VencPicture &VencPicturePrep::prepare(const VencSettings &settings, const VencGeometry &g,
-                                            const VIDEO_FRAME_S &frame, const RK_U8 *nv12)
+                                            const VIDEO_FRAME_S &frame, const RK_U8 *nv12,
+                                            bool nv12_ok)
 {
     const RK_U32 stride = frame.u32VirWidth;
     const RK_U8 *y = nv12 + static_cast<size_t>(g.source.s32Y) * stride + g.source.s32X;
     const RK_U8 *uv = nv12 + static_cast<size_t>(stride) * frame.u32VirHeight +
                       static_cast<size_t>(g.source.s32Y / 2) * stride + g.source.s32X;
+    picture_.pts = frame.u64PTS;
+    const MIRROR_E mirror = settings.attr.stVencAttr.enMirror;
+    const bool mirrored =
+        mirror == MIRROR_HORIZONTAL || mirror == MIRROR_VERTICAL || mirror == MIRROR_BOTH;
+    if (nv12_ok && g.source.u32Width == g.scaled_width && g.source.u32Height == g.scaled_height &&
+        !mirrored && settings.rotation == ROTATION_0) {
+        // Nothing to change: the frame as it is, without a copy.
+        picture_.plane[0] = y;
+        picture_.plane[1] = uv;
+        picture_.plane[2] = nullptr;
+        picture_.stride[0] = picture_.stride[1] = static_cast<int>(stride);
+        picture_.stride[2] = 0;
+        picture_.nv12 = true;
+        picture_.width = g.scaled_width;
+        picture_.height = g.scaled_height;
+        return picture_;
+    }
     Image *cur = &images_[0];
     cur->resize(g.source.u32Width, g.source.u32Height);
     libyuv::NV12ToI420(y, stride, uv, stride, cur->y(), cur->width, cur->u(), cur->width / 2,
@@ -111,8 +129,7 @@ const VencPicture &VencPicturePrep::prepare(const VencSettings &settings, const 
         cur = &next;
     }
     // A mirror on both axes is a half turn; a vertical one is a copy read bottom up.
-    const MIRROR_E mirror = settings.attr.stVencAttr.enMirror;
-    if (mirror == MIRROR_HORIZONTAL || mirror == MIRROR_VERTICAL || mirror == MIRROR_BOTH) {
+    if (mirrored) {
         Image &next = spare(cur);
         next.resize(cur->width, cur->height);
         const int w = static_cast<int>(cur->width), h = static_cast<int>(cur->height);
@@ -140,8 +157,8 @@ const VencPicture &VencPicturePrep::prepare(const VencSettings &settings, const 
     picture_.plane[2] = cur->v();
     picture_.stride[0] = static_cast<int>(cur->width);
     picture_.stride[1] = picture_.stride[2] = static_cast<int>(cur->width / 2);
+    picture_.nv12 = false;
     picture_.width = cur->width;
     picture_.height = cur->height;
-    picture_.pts = frame.u64PTS;
     return picture_;
 }

@@ -21,9 +21,10 @@ bool venc_geometry(const VencSettings &settings, RK_U32 in_width, RK_U32 in_heig
 class VencPicturePrep {
   public:
     // The I420 picture made from `frame` (NV12, its block mapped at `nv12`); valid
-    // until the next call.
+    // until the next call, and as long as `nv12` when `nv12_ok` (the codec takes NV12)
+    // lets a frame that needs no change go to the codec as it is.
     const VencPicture &prepare(const VencSettings &settings, const VencGeometry &geometry,
-                               const VIDEO_FRAME_S &frame, const RK_U8 *nv12);
+                               const VIDEO_FRAME_S &frame, const RK_U8 *nv12, bool nv12_ok = false);
 
   private:
     struct Image {

@@ -11,6 +11,7 @@ constexpr RK_U32 kDefaultGop = 60;
 constexpr RK_U32 kMaxBitRate = 800000; // kbit/s
 constexpr RK_U32 kMaxQp = 51;
 constexpr RK_U32 kMaxQfactor = 99;
+constexpr RK_U32 kSensorFps = 30;
 
 template <class R> void read_rates(const R &r, VencRc *out)
 {
@@ -145,4 +146,30 @@ RK_S32 venc_rc_check(const VENC_RC_ATTR_S &rc, RK_CODEC_ID_E codec)
 RK_U32 venc_rc_gop(const VencRc &rc)
 {
     return rc.gop == 0 ? kDefaultGop : rc.gop;
+}
+
+bool venc_rate_control_on(const VENC_FRAME_RATE_S &control)
+{
+    return control.bEnable && control.s32SrcFrmRateNum > 0 && control.s32SrcFrmRateDen > 0 &&
+           control.s32DstFrmRateNum > 0 && control.s32DstFrmRateDen > 0;
+}
+
+VencFps venc_stream_rate(const VENC_FRAME_RATE_S &control, const VencRc &rc)
+{
+    VencFps fps;
+    if (venc_rate_control_on(control)) {
+        const RK_U64 src = static_cast<RK_U64>(control.s32SrcFrmRateNum) *
+                           static_cast<RK_U32>(control.s32DstFrmRateDen);
+        const RK_U64 dst = static_cast<RK_U64>(control.s32DstFrmRateNum) *
+                           static_cast<RK_U32>(control.s32SrcFrmRateDen);
+        const bool drops = dst < src;
+        fps.num = static_cast<RK_U32>(drops ? control.s32DstFrmRateNum : control.s32SrcFrmRateNum);
+        fps.den = static_cast<RK_U32>(drops ? control.s32DstFrmRateDen : control.s32SrcFrmRateDen);
+    } else if (rc.fps_num != 0) {
+        fps.num = rc.fps_num;
+        fps.den = rc.fps_den;
+    } else {
+        fps.num = kSensorFps;
+    }
+    return fps;
 }

@@ -27,3 +27,17 @@ RK_S32 venc_rc_check(const VENC_RC_ATTR_S &rc, RK_CODEC_ID_E codec);
 
 // The GOP to encode with: the record's, 60 when it has none.
 RK_U32 venc_rc_gop(const VencRc &rc);
+
+// Whether a channel's frame-rate control is on with rates it can use.
+bool venc_rate_control_on(const VENC_FRAME_RATE_S &control);
+
+struct VencFps {
+    RK_U32 num = 0;
+    RK_U32 den = 1;
+};
+
+// The rate a channel puts its pictures out at, which its stream says: with the
+// frame-rate control on, its destination rate, or its source rate when the destination
+// is not lower (the control drops nothing then); without it, the rate the record plans
+// for, else the sensors' 30 a second.
+VencFps venc_stream_rate(const VENC_FRAME_RATE_S &control, const VencRc &rc);

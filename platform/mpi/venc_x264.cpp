@@ -2,6 +2,7 @@
 // so nothing is held back), rate control and time stamps from the channel.
 
 #include "venc_backend.h"
+#include "venc_h264_timing.h"
 #include "venc_rc.h"
 #include "venc_roi.h"
 
@@ -14,9 +15,11 @@
 namespace {
 
 // Rate control runs on the pictures' own time stamps (microseconds), so the bit rate is
-// met per second of real time whatever rate the pictures come at.
+// met per second of real time whatever rate the pictures come at. x264 would write that
+// time base into the stream as its timing (a million frames a second to a player of the
+// file, and HRD timing messages in the same ticks): the stream says the channel's frame
+// rate instead, and carries no HRD timing that would contradict it.
 constexpr int kTimebase = 1000000;
-constexpr RK_U32 kDefaultFps = 30;
 constexpr int kAvbrQuality = 23;
 constexpr int kMbSide = 16;
 
@@ -41,7 +44,6 @@ void apply_rate(const VencRc &rc, x264_param_t *p)
         p->rc.i_bitrate = static_cast<int>(rc.bit_rate);
         p->rc.i_vbv_max_bitrate = static_cast<int>(rc.bit_rate);
         p->rc.i_vbv_buffer_size = static_cast<int>(rc.bit_rate * window);
-        p->i_nal_hrd = X264_NAL_HRD_CBR;
         p->rc.b_filler = 1;
         break;
     case VencRcKind::Vbr: {
@@ -131,8 +133,9 @@ bool make_param(const VencSettings &s, RK_U32 width, RK_U32 height, x264_param_t
     p->i_width = static_cast<int>(width);
     p->i_height = static_cast<int>(height);
     p->i_csp = X264_CSP_I420;
-    p->i_fps_num = rc.fps_num != 0 ? rc.fps_num : kDefaultFps;
-    p->i_fps_den = rc.fps_num != 0 ? rc.fps_den : 1;
+    const VencFps fps = venc_stream_rate(s.param.stFrameRate, rc);
+    p->i_fps_num = fps.num;
+    p->i_fps_den = fps.den;
     p->b_vfr_input = 1;
     p->i_timebase_num = 1;
     p->i_timebase_den = kTimebase;
@@ -151,9 +154,10 @@ bool make_param(const VencSettings &s, RK_U32 width, RK_U32 height, x264_param_t
 class X264Backend : public VencBackend {
   public:
     X264Backend(const VencSettings &settings, x264_t *encoder, RK_U32 width, RK_U32 height,
-                int start_qp)
-        : settings_(settings), encoder_(encoder), mb_cols_((width + kMbSide - 1) / kMbSide),
-          mb_rows_((height + kMbSide - 1) / kMbSide), last_qp_(start_qp)
+                const VencFps &fps, int start_qp)
+        : settings_(settings), encoder_(encoder), fps_(fps),
+          mb_cols_((width + kMbSide - 1) / kMbSide), mb_rows_((height + kMbSide - 1) / kMbSide),
+          last_qp_(start_qp)
     {}
     ~X264Backend() override { x264_encoder_close(encoder_); }
 
@@ -161,9 +165,9 @@ class X264Backend : public VencBackend {
     {
         x264_picture_t in;
         x264_picture_init(&in);
-        in.img.i_csp = X264_CSP_I420;
-        in.img.i_plane = 3;
-        for (int i = 0; i < 3; ++i) {
+        in.img.i_csp = picture.nv12 ? X264_CSP_NV12 : X264_CSP_I420;
+        in.img.i_plane = picture.nv12 ? 2 : 3;
+        for (int i = 0; i < in.img.i_plane; ++i) {
             in.img.plane[i] = const_cast<RK_U8 *>(picture.plane[i]);
             in.img.i_stride[i] = picture.stride[i];
         }
@@ -176,6 +180,9 @@ class X264Backend : public VencBackend {
         in.prop.quant_offsets = roi_offsets();
         return take(&in, units);
     }
+
+    // x264 keeps its pictures as NV12 inside: an NV12 picture saves it a conversion.
+    bool takes_nv12() const override { return true; }
 
     void flush(std::vector<VencAccessUnit> *units) override
     {
@@ -199,6 +206,7 @@ class X264Backend : public VencBackend {
         VencAccessUnit unit;
         // x264 lays the payloads of one call back to back.
         unit.bytes.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+        h264_set_frame_rate(&unit.bytes, fps_.num, fps_.den);
         unit.pts = static_cast<RK_U64>(out.i_pts);
         unit.qp = static_cast<RK_U32>(std::max(out.i_qpplus1 - 1, 0));
         unit.ref_type = ref_type_of(out);
@@ -228,6 +236,7 @@ class X264Backend : public VencBackend {
 
     const VencSettings settings_;
     x264_t *const encoder_;
+    const VencFps fps_;
     const RK_U32 mb_cols_;
     const RK_U32 mb_rows_;
     std::vector<float> offsets_;
@@ -247,5 +256,6 @@ std::unique_ptr<VencBackend> venc_x264_open(const VencSettings &settings, RK_U32
     if (encoder == nullptr)
         return nullptr;
     const int start_qp = param.rc.i_rc_method == X264_RC_CQP ? param.rc.i_qp_constant : 26;
-    return std::make_unique<X264Backend>(settings, encoder, width, height, start_qp);
+    const VencFps fps{param.i_fps_num, param.i_fps_den};
+    return std::make_unique<X264Backend>(settings, encoder, width, height, fps, start_qp);
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr RK_U32 kDefaultFps = 30;
 constexpr double kAvbrQuality = 28;
 constexpr RK_U32 kBlock = 16;
 
@@ -84,8 +83,9 @@ bool make_param(const VencSettings &s, RK_U32 width, RK_U32 height, x265_param *
     p->sourceWidth = static_cast<int>(width);
     p->sourceHeight = static_cast<int>(height);
     p->internalCsp = X265_CSP_I420;
-    p->fpsNum = rc.fps_num != 0 ? rc.fps_num : kDefaultFps;
-    p->fpsDenom = rc.fps_num != 0 ? rc.fps_den : 1;
+    const VencFps fps = venc_stream_rate(s.param.stFrameRate, rc);
+    p->fpsNum = fps.num;
+    p->fpsDenom = fps.den;
     p->bRepeatHeaders = 1;
     p->bAnnexB = 1;
     p->keyframeMax = static_cast<int>(venc_rc_gop(rc));

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -19,17 +20,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSensorFps = 30;
-constexpr auto kFramePeriod = std::chrono::nanoseconds(1000000000 / kSensorFps);
 
 // Capture threads alive, for the test interface.
 std::atomic<int> g_running_captures{0};
 
-RK_U64 now_us()
-{
-    return static_cast<RK_U64>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-            .count());
-}
+// The sensor's frame clock: tick n falls n thirtieths of a second after the first. A
+// frame is stamped with the time of its tick, the moment the sensor would have exposed
+// it, however late the thread gets to drawing it: stamps stay exactly whole ticks
+// apart, which players and the encoder's rate control take for the frame rate.
+class FrameClock {
+  public:
+    explicit FrameClock(Clock::time_point start)
+        : start_us_(std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()))
+    {}
+
+    Clock::time_point due(RK_U64 tick) const
+    {
+        return Clock::time_point(start_us_) + std::chrono::nanoseconds(static_cast<std::int64_t>(
+                                                  tick * kNsPerSecond / kSensorFps));
+    }
+
+    // Microseconds of the monotonic clock, as frames carry them.
+    RK_U64 stamp_us(RK_U64 tick) const
+    {
+        return static_cast<RK_U64>(start_us_.count()) + tick * kUsPerSecond / kSensorFps;
+    }
+
+    // The last tick due at `now`.
+    RK_U64 tick_at(Clock::time_point now) const
+    {
+        const auto since = now - Clock::time_point(start_us_);
+        return static_cast<RK_U64>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() * kSensorFps /
+            static_cast<std::int64_t>(kNsPerSecond));
+    }
+
+  private:
+    static constexpr RK_U64 kUsPerSecond = 1000000;
+    static constexpr RK_U64 kNsPerSecond = 1000000000;
+    const std::chrono::microseconds start_us_;
+};
 
 std::string save_path(const VI_SAVE_FILE_INFO_S &info)
 {
@@ -120,11 +150,13 @@ void ViCapture::run_frames()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     RK_U32 seq = 0;
-    for (Clock::time_point next = Clock::now();; next += kFramePeriod) {
-        if (tick_cv_.wait_until(lock, next, [this] { return stopped_; }))
+    const FrameClock clock(Clock::now());
+    for (RK_U64 tick = 0;; ++tick) {
+        if (tick_cv_.wait_until(lock, clock.due(tick), [this] { return stopped_; }))
             return;
-        if (Clock::now() - next > std::chrono::seconds(1))
-            next = Clock::now(); // the process stood still (debugger): no burst of frames
+        const Clock::time_point now = Clock::now();
+        if (now - clock.due(tick) > std::chrono::seconds(1))
+            tick = clock.tick_at(now); // the process stood still (debugger): no burst of frames
         if (frozen_) {
             ++input_lost_;
             continue;
@@ -148,7 +180,7 @@ void ViCapture::run_frames()
             continue;
         }
         slot.seq = seq++;
-        slot.pts = now_us();
+        slot.pts = clock.stamp_us(tick);
         // Bound channels get the frame before the user can take it. Only this thread
         // reuses a slot, so the buffer stays as it is while the lock is let go.
         if (bind_has_dest(self_)) {

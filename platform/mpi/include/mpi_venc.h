@@ -244,7 +244,9 @@ typedef struct rkVENC_CROP_INFO_S {
     };
 } VENC_CROP_INFO_S;
 
-// With bEnable, of every Src pictures only Dst are encoded (Dst <= Src).
+// With bEnable, of every Src pictures only Dst are encoded (Dst <= Src). The stream's
+// timing (its VUI) says the rate the channel puts out: Dst with bEnable (Src when Dst is
+// not lower), else the rate-control record's destination rate, else 30 a second.
 typedef struct rkVENC_FRAME_RATE_S {
     RK_BOOL bEnable;
     RK_S32 s32SrcFrmRateNum;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 // libx265 (3.5) keeps a few small blocks of every encoder it opens past
@@ -130,7 +131,36 @@ class Venc : public MediaFrameworkTest {
         return packets;
     }
 
+    // An encoder channel made with `attr`, changed by `configure` once it exists, bound
+    // to the camera (brought up on first use) and receiving `count` pictures: the packets
+    // it made, also written to `path`. The channel is destroyed again.
+    std::vector<Packet> encode_once(const VENC_CHN_ATTR_S &attr,
+                                    const std::function<void()> &configure, int count,
+                                    const std::string &path)
+    {
+        if (!camera_up_) {
+            EXPECT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)),
+                      RK_SUCCESS);
+            camera_up_ = true;
+        }
+        std::vector<Packet> packets;
+        if (RK_MPI_VENC_CreateChn(kChn, &attr) != RK_SUCCESS) {
+            ADD_FAILURE() << "the channel was refused";
+            return packets;
+        }
+        configure();
+        const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
+        EXPECT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        VENC_RECV_PIC_PARAM_S recv{count};
+        EXPECT_EQ(RK_MPI_VENC_StartRecvFrame(kChn, &recv), RK_SUCCESS);
+        packets = take(count, path);
+        EXPECT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
+        EXPECT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+        return packets;
+    }
+
     size_t blocks_before_ = 0;
+    bool camera_up_ = false;
 };
 
 // NAL unit types of an Annex-B access unit, in order.
@@ -361,6 +391,98 @@ TEST_F(Venc, FrameRateControlEncodesOnlyItsShare)
     EXPECT_GT(counters.rate_dropped, 0u);
 }
 
+// ffmpeg's trace of every header field of the stream in `path`.
+std::string header_trace(const std::string &path)
+{
+    return probe_run("ffmpeg -hide_banner -nostdin -i '" + path +
+                     "' -c copy -bsf:v trace_headers -f null - 2>&1");
+}
+
+// The first value that the trace shows for `field` (such as the sequence parameter
+// set's "num_units_in_tick"); empty when there is none.
+std::string traced_value(const std::string &trace, const std::string &field)
+{
+    const size_t at = trace.find(" " + field + " ");
+    const size_t line_end = trace.find('\n', at);
+    const size_t value = trace.find("= ", at);
+    if (at == std::string::npos || value == std::string::npos || value > line_end)
+        return {};
+    return trace.substr(value + 2, line_end - value - 2);
+}
+
+TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
+{
+    struct Case {
+        const char *what;
+        RK_CODEC_ID_E codec;
+        VENC_FRAME_RATE_S control;
+        RK_U32 planned_num; // the rate-control record's destination rate
+        bool rich_vui;      // an extended aspect ratio and colours before the timing
+        const char *rate;   // as ffprobe says it
+        const char *units_in_tick, *time_scale; // H.264: a frame is two ticks
+    };
+    const VENC_FRAME_RATE_S off{};
+    auto on = [](RK_S32 src_num, RK_S32 src_den, RK_S32 dst_num, RK_S32 dst_den) {
+        return VENC_FRAME_RATE_S{RK_TRUE, src_num, src_den, dst_num, dst_den};
+    };
+    const Case cases[] = {
+        {"no frame-rate control: the sensors' rate", RK_VIDEO_ID_AVC, off, 0, false, "30/1", "1",
+         "60"},
+        {"the streaming pipe's control, 25 to 25", RK_VIDEO_ID_AVC, on(25, 1, 25, 1), 0, false,
+         "25/1", "1", "50"},
+        {"a control that drops pictures, 30 to 10", RK_VIDEO_ID_AVC, on(30, 1, 10, 1), 0, false,
+         "10/1", "1", "20"},
+        {"a destination above the source: the source's rate", RK_VIDEO_ID_AVC,
+         on(24000, 1001, 30, 1), 0, false, "24000/1001", "1001", "48000"},
+        {"no control: the rate the record plans for", RK_VIDEO_ID_AVC, off, 15, false, "15/1", "1",
+         "30"},
+        {"an aspect ratio and colours ahead of the timing", RK_VIDEO_ID_AVC, on(30, 1, 15, 1), 0,
+         true, "15/1", "1", "30"},
+        {"H.265, a control that drops pictures", RK_VIDEO_ID_HEVC, on(30, 1, 10, 1), 0, false,
+         "10/1", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+        if (c.codec == RK_VIDEO_ID_HEVC) {
+            attr.stVencAttr.enType = RK_VIDEO_ID_HEVC;
+            attr.stRcAttr.enRcMode = VENC_RC_MODE_H265CBR;
+        }
+        attr.stRcAttr.stH264Cbr.fr32DstFrameRateNum = c.planned_num;
+        attr.stRcAttr.stH264Cbr.fr32DstFrameRateDen = c.planned_num != 0 ? 1 : 0;
+        auto configure = [&c] {
+            VENC_CHN_PARAM_S param{};
+            param.stFrameRate = c.control;
+            EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+            if (!c.rich_vui)
+                return;
+            VENC_H264_VUI_S vui{};
+            EXPECT_EQ(RK_MPI_VENC_GetH264Vui(kChn, &vui), RK_SUCCESS);
+            vui.stVuiAspectRatio = VENC_VUI_ASPECT_RATIO_S{1, 255, 5, 4};
+            vui.stVuiVideoSignal.colour_description_present_flag = 1;
+            vui.stVuiVideoSignal.colour_primaries = 1;
+            vui.stVuiVideoSignal.transfer_characteristics = 1;
+            vui.stVuiVideoSignal.matrix_coefficients = 1;
+            EXPECT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
+        };
+        const std::string path = test_dir() + "/timing." + (c.units_in_tick ? "h264" : "h265");
+        EXPECT_EQ(encode_once(attr, configure, 3, path).size(), 3u);
+        EXPECT_EQ(probe_stream_entry(path, "r_frame_rate"), c.rate);
+        if (c.units_in_tick != nullptr) {
+            const std::string trace = header_trace(path);
+            EXPECT_EQ(traced_value(trace, "num_units_in_tick"), c.units_in_tick);
+            EXPECT_EQ(traced_value(trace, "time_scale"), c.time_scale);
+            EXPECT_EQ(traced_value(trace, "cpb_removal_delay"), "") << "HRD timing in other ticks";
+            if (c.rich_vui) {
+                EXPECT_EQ(traced_value(trace, "sar_width"), "5");
+                EXPECT_EQ(traced_value(trace, "colour_primaries"), "1");
+            }
+        }
+        std::vector<unsigned char> picture;
+        EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture), 3);
+    }
+}
+
 TEST_F(Venc, RotationTurnsThePictureClockwise)
 {
     stream_from_camera(fixqp_attr(kWidth, kHeight));
@@ -385,6 +507,67 @@ TEST_F(Venc, RotationTurnsThePictureClockwise)
     EXPECT_GT(luma[(side / 2) * kHeight + (kHeight - 1 - side / 2)], 200);
     EXPECT_LT(luma[(side / 8) * kHeight + (kHeight - 1 - side / 8)], 60);
     EXPECT_FALSE(test_marker_at_top_left(luma, kHeight, side));
+}
+
+// The first picture of `path` decoded to I420 (width x height); empty when ffmpeg fails.
+std::vector<unsigned char> decode_i420(const std::string &path, RK_U32 width, RK_U32 height)
+{
+    int status = 0;
+    const std::string out = probe_run("ffmpeg -v error -nostdin -i '" + path +
+                                          "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -",
+                                      &status);
+    if (status != 0 || out.size() != static_cast<size_t>(width) * height * 3 / 2)
+        return {};
+    return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
+{
+    // Points on the colour bars below the moving box, each compared in Y, U and V with
+    // the sensor's picture where the crop and the mirror of the channel take it from.
+    struct Case {
+        const char *what;
+        VENC_CROP_INFO_S crop;
+        MIRROR_E mirror;
+        RK_U32 width, height; // encoded
+    };
+    VENC_CROP_INFO_S cropped{};
+    cropped.enCropType = VENC_CROP_ONLY;
+    cropped.stCropRect = RECT_S{96, 64, 448, 384};
+    const Case cases[] = {
+        {"the whole picture", VENC_CROP_INFO_S{}, MIRROR_NONE, kWidth, kHeight},
+        {"a part of it", cropped, MIRROR_NONE, 448, 384},
+        {"mirrored", VENC_CROP_INFO_S{}, MIRROR_HORIZONTAL, kWidth, kHeight},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VENC_CHN_ATTR_S attr = fixqp_attr(kWidth, kHeight);
+        attr.stVencAttr.enMirror = c.mirror;
+        auto configure = [&c] {
+            VENC_CHN_PARAM_S param{};
+            param.stCropCfg = c.crop;
+            EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
+        };
+        const std::string path = test_dir() + "/colours.h264";
+        ASSERT_EQ(encode_once(attr, configure, 1, path).size(), 1u);
+        const std::vector<unsigned char> yuv = decode_i420(path, c.width, c.height);
+        ASSERT_FALSE(yuv.empty()) << "no " << c.width << "x" << c.height << " picture";
+        const unsigned char *u = yuv.data() + c.width * c.height;
+        const unsigned char *v = u + (c.width / 2) * (c.height / 2);
+        const RK_U32 left = c.crop.enCropType == VENC_CROP_ONLY ? c.crop.stCropRect.s32X : 0;
+        const RK_U32 top = c.crop.enCropType == VENC_CROP_ONLY ? c.crop.stCropRect.s32Y : 0;
+        const RK_U32 y = c.height - 24;
+        for (RK_U32 x = 16; x < c.width; x += 32) {
+            SCOPED_TRACE("x " + std::to_string(x));
+            const RK_U32 sensor_x = left + (c.mirror == MIRROR_HORIZONTAL ? c.width - 1 - x : x);
+            RK_U8 want[3];
+            mpi_test_sensor_pixel(0, kWidth, kHeight, sensor_x, top + y, want);
+            const size_t chroma = (y / 2) * (c.width / 2) + x / 2;
+            EXPECT_NEAR(yuv[y * c.width + x], want[0], 8);
+            EXPECT_NEAR(u[chroma], want[1], 8);
+            EXPECT_NEAR(v[chroma], want[2], 8);
+        }
+    }
 }
 
 // A Y4M file of `frames` pictures of noise at the test size, whose bits follow the QP.
@@ -495,8 +678,6 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         {RK_VIDEO_ID_MJPEG, VENC_RC_MODE_MJPEGFIXQP, "mjpeg"},
         {RK_VIDEO_ID_JPEG, VENC_RC_MODE_MJPEGFIXQP, "mjpeg"},
     };
-    ASSERT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)), RK_SUCCESS);
-    const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codec);
         VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
@@ -506,19 +687,17 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         attr.stRcAttr.stH265Cbr.u32BitRate = 1000;
         if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
             attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
-        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
-        start(3);
         const std::string path = test_dir() + "/other." + c.name;
-        EXPECT_EQ(take(3, path).size(), 3u);
+        EXPECT_EQ(encode_once(
+                      attr, [] {}, 3, path)
+                      .size(),
+                  3u);
         EXPECT_EQ(probe_stream_entry(path, "codec_name"), c.name);
         EXPECT_EQ(probe_stream_entry(path, "width"), "640");
         std::vector<unsigned char> picture;
         EXPECT_EQ(probe_decode_luma(path, kWidth, kHeight, &picture,
                                     c.codec == RK_VIDEO_ID_HEVC ? "" : "-f mjpeg"),
                   3);
-        ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
-        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
     }
 }
 

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -410,18 +414,29 @@ TEST_F(CameraInput, SaveFileWritesWholeFrames)
     EXPECT_EQ(RK_MPI_VI_ChnSaveFile(0, 1, &info), kIllegal);
 }
 
+std::string y4m_header(RK_U32 width, RK_U32 height)
+{
+    return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
+           " F30:1 Ip A1:1 C420jpeg\n";
+}
+
+// One 4:2:0 picture of flat planes.
+std::string y4m_flat_picture(RK_U32 width, RK_U32 height, RK_U8 y, RK_U8 u, RK_U8 v)
+{
+    const size_t chroma = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
+    return "FRAME\n" + std::string(static_cast<size_t>(width) * height, static_cast<char>(y)) +
+           std::string(chroma, static_cast<char>(u)) + std::string(chroma, static_cast<char>(v));
+}
+
 TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
 {
     // Two 8x4 pictures of flat luma 50 and 150, scaled up to the channel's 16x8.
     const std::string path = test_dir() + "/sensor.y4m";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "YUV4MPEG2 W8 H4 F30:1 Ip A1:1 C420jpeg\n";
-        for (int luma : {50, 150}) {
-            out << "FRAME\n"
-                << std::string(32, static_cast<char>(luma)) << std::string(8, static_cast<char>(90))
-                << std::string(8, static_cast<char>(200));
-        }
+        out << y4m_header(8, 4);
+        for (RK_U8 luma : {50, 150})
+            out << y4m_flat_picture(8, 4, luma, 90, 200);
     }
     setenv("PANEL_SENSOR1_Y4M", path.c_str(), 1);
     const RK_S32 up = test_vi_bring_up(1, 1, test_vi_attr(16, 8, 4));
@@ -438,6 +453,188 @@ TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
         EXPECT_EQ(p[16 * 8 + 1], 200); // V
         EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
     }
+}
+
+TEST_F(CameraInput, Y4mPicturesOfAnySizeReachTheChannelAtItsSizeSampleForSample)
+{
+    // A picture of cells, one value each, whose number fits both sizes: every sample of
+    // the channel's frame shows the value of its cell, in the luma and both chroma planes.
+    struct Case {
+        const char *what;
+        RK_U32 file_w, file_h, chn_w, chn_h;
+    };
+    const Case cases[] = {
+        {"the channel's size", 16, 8, 16, 8},
+        {"half the size", 8, 4, 16, 8},
+        {"twice the size", 32, 16, 16, 8},
+        {"a sixth of the size", 8, 4, 48, 24},
+    };
+    auto cell_value = [](RK_U32 plane, RK_U32 cx, RK_U32 cy) {
+        return static_cast<RK_U8>(16 + (plane * 53 + cx * 7 + cy * 31) % 220);
+    };
+    const std::string path = test_dir() + "/cells.y4m";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Plane 0 is luma, 1 and 2 the chroma planes at half the size.
+        auto plane_w = [](RK_U32 w, RK_U32 plane) { return plane == 0 ? w : w / 2; };
+        auto plane_h = [](RK_U32 h, RK_U32 plane) { return plane == 0 ? h : h / 2; };
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << y4m_header(c.file_w, c.file_h) << "FRAME\n";
+            for (RK_U32 plane = 0; plane < 3; ++plane) {
+                const RK_U32 w = plane_w(c.file_w, plane), h = plane_h(c.file_h, plane);
+                const RK_U32 cells_w = std::min(w, plane_w(c.chn_w, plane));
+                const RK_U32 cells_h = std::min(h, plane_h(c.chn_h, plane));
+                for (RK_U32 y = 0; y < h; ++y)
+                    for (RK_U32 x = 0; x < w; ++x)
+                        out.put(
+                            static_cast<char>(cell_value(plane, x * cells_w / w, y * cells_h / h)));
+            }
+        }
+        setenv("PANEL_SENSOR1_Y4M", path.c_str(), 1);
+        const VI_CHN_ATTR_S attr = test_vi_attr(c.chn_w, c.chn_h, 2);
+        const RK_S32 up = RK_MPI_VI_GetDevIsEnable(1) == RK_SUCCESS
+                              ? RK_MPI_VI_SetChnAttr(1, 1, &attr) | RK_MPI_VI_EnableChn(1, 1)
+                              : test_vi_bring_up(1, 1, attr);
+        unsetenv("PANEL_SENSOR1_Y4M");
+        ASSERT_EQ(up, RK_SUCCESS);
+        VIDEO_FRAME_INFO_S frame{};
+        ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &frame, kFrameWaitMs), RK_SUCCESS);
+        const RK_U8 *pixels = frame_pixels(frame);
+        ASSERT_NE(pixels, nullptr);
+        int wrong = 0;
+        std::string first_wrong;
+        for (RK_U32 plane = 0; plane < 3; ++plane) {
+            const RK_U32 w = plane_w(c.chn_w, plane), h = plane_h(c.chn_h, plane);
+            const RK_U32 cells_w = std::min(w, plane_w(c.file_w, plane));
+            const RK_U32 cells_h = std::min(h, plane_h(c.file_h, plane));
+            for (RK_U32 y = 0; y < h; ++y)
+                for (RK_U32 x = 0; x < w; ++x) {
+                    // NV12: the luma plane, then U and V interleaved row by row.
+                    const RK_U8 got =
+                        plane == 0 ? pixels[y * c.chn_w + x]
+                                   : pixels[c.chn_w * c.chn_h + y * c.chn_w + 2 * x + plane - 1];
+                    const RK_U8 want = cell_value(plane, x * cells_w / w, y * cells_h / h);
+                    if (got != want && wrong++ == 0)
+                        first_wrong = "plane " + std::to_string(plane) + " at (" +
+                                      std::to_string(x) + ", " + std::to_string(y) +
+                                      "): " + std::to_string(got) + ", not " + std::to_string(want);
+                }
+        }
+        EXPECT_EQ(wrong, 0) << first_wrong;
+        EXPECT_EQ(RK_MPI_VI_ReleaseChnFrame(1, 1, &frame), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VI_DisableChn(1, 1), RK_SUCCESS);
+    }
+}
+
+// A Y4M stream through a FIFO: the sensor waits in its reading for each picture that
+// the test has not written yet, as a sensor whose drawing is slow would, so the test
+// decides how late the capture thread gets. Picture n has flat luma n.
+class SlowY4mFeed {
+  public:
+    SlowY4mFeed(const std::string &path, RK_U32 width, RK_U32 height)
+        : width_(width), height_(height)
+    {
+        unlink(path.c_str());
+        // Read-write, so neither end's opening waits for the other.
+        if (mkfifo(path.c_str(), 0600) == 0)
+            fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ >= 0)
+            put(y4m_header(width, height));
+    }
+    // The sensor reads the end of the file and goes back to its test picture.
+    ~SlowY4mFeed()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    void write_pictures(int first, int count)
+    {
+        for (int n = first; n < first + count; ++n)
+            put(y4m_flat_picture(width_, height_, static_cast<RK_U8>(n), 128, 128));
+    }
+
+  private:
+    void put(const std::string &bytes)
+    {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    const RK_U32 width_;
+    const RK_U32 height_;
+    int fd_ = -1;
+};
+
+RK_U64 monotonic_us()
+{
+    return static_cast<RK_U64>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+TEST_F(CameraInput, LateFramesKeepTheTimeStampsOfTheirTicks)
+{
+    const RK_U32 w = 16, h = 8;
+    constexpr int kPictures = 30;
+    const std::string path = test_dir() + "/slow-sensor.y4m";
+    SlowY4mFeed feed(path, w, h);
+    ASSERT_TRUE(feed.ok()) << path;
+    setenv("PANEL_SENSOR0_Y4M", path.c_str(), 1);
+    const RK_S32 up = test_vi_bring_up(0, 1, test_vi_attr(w, h, 8));
+    unsetenv("PANEL_SENSOR0_Y4M");
+    ASSERT_EQ(up, RK_SUCCESS);
+    // Five pictures on time; then the sensor is held up for 300 ms (late for about
+    // nine ticks, it catches up in a burst), then for 1.2 s (it skips the ticks missed).
+    std::thread writer([&feed] {
+        feed.write_pictures(0, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        feed.write_pictures(5, 15);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        feed.write_pictures(20, kPictures - 20);
+    });
+    struct Seen {
+        int picture;
+        RK_U64 pts;
+        RK_U64 taken_us;
+    };
+    std::vector<Seen> seen;
+    const bool all = test_wait::until(
+        [&] {
+            VIDEO_FRAME_INFO_S frame{};
+            while (RK_MPI_VI_GetChnFrame(0, 1, &frame, 0) == RK_SUCCESS) {
+                const RK_U64 taken = monotonic_us();
+                const RK_U8 *pixels = frame_pixels(frame);
+                seen.push_back(
+                    Seen{pixels != nullptr ? pixels[0] : -1, frame.stVFrame.u64PTS, taken});
+                RK_MPI_VI_ReleaseChnFrame(0, 1, &frame);
+            }
+            return !seen.empty() && seen.back().picture == kPictures - 1;
+        },
+        [&] { return std::to_string(seen.size()) + " frames taken"; });
+    writer.join();
+    ASSERT_TRUE(all);
+    int burst = 0; // frames of the catching up, taken after their tick's successor was due
+    for (size_t i = 1; i < seen.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(seen[i].picture) + " after " +
+                     std::to_string(seen[i - 1].picture));
+        ASSERT_GT(seen[i].pts, seen[i - 1].pts);
+        // Stamps are whole thirtieths of a second apart, to a microsecond's rounding.
+        const long long gap = static_cast<long long>(seen[i].pts - seen[i - 1].pts);
+        const long long ticks = (gap * 30 + 500000) / 1000000;
+        EXPECT_GE(ticks, 1) << gap << " us";
+        EXPECT_LE(std::llabs(gap * 30 - ticks * 1000000), 30) << gap << " us";
+        EXPECT_LE(seen[i].pts, seen[i].taken_us) << "stamped after it was taken";
+        burst += seen[i].picture >= 5 && seen[i].picture < 20 &&
+                 seen[i].taken_us - seen[i].pts > 1000000 / 30;
+    }
+    EXPECT_GT(burst, 0) << "the sensor was never late";
 }
 
 TEST(CameraInputShutdown, ExitStopsCapturesAndFreesEveryBlockAndDescriptor)

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of the stand-in's benchmarks, made ready for Google Benchmark:
+// `-h` asks for the usage, as `--help` does (which every program of the project
+// answers), and the benchmark's own defaults go first, so the command line can
+// override them.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+// Initialises Google Benchmark from the command line with `defaults` in front; false
+// when the command line holds a flag it does not know (said on standard error).
+// `--help` and `-h` print `usage` and Google Benchmark's flags, and end the program
+// with status 0.
+inline bool bench_initialize(int argc, char **argv, std::vector<const char *> defaults,
+                             void (*usage)())
+{
+    static char help[] = "--help";
+    std::vector<char *> args{argv[0]};
+    for (const char *flag : defaults)
+        args.push_back(const_cast<char *>(flag));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(std::strcmp(argv[i], "-h") == 0 ? help : argv[i]);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data(), usage);
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
