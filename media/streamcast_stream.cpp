@@ -126,27 +126,42 @@ bool stream_over(VENC_CTX_S *venc, const VENC_PACK_S &pack, RK_S32 count, const 
     return false;
 }
 
-} // namespace
+// Runs its action when the scope it guards ends, on every path out of it.
+template <typename Action> class ScopeExit {
+  public:
+    explicit ScopeExit(Action action) : action_(action) {}
+    ~ScopeExit() { action_(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
 
-void *streamcast_get_stream(void *arg)
+  private:
+    Action action_;
+};
+
+// The thread's work from its start to the end of its loop. Whichever way it leaves,
+// the packet record and the file are given back and thread_done is set, in that order:
+// the pipe's teardown waits for thread_done without a time limit. True when the loop
+// ran; false when the thread could not start streaming.
+bool stream_packets(VENC_CTX_S *venc)
 {
-    auto *venc = static_cast<VENC_CTX_S *>(arg);
-    const RK_S32 chn = venc->chn_id;
-    RK_S32 count = 0;
-    bool open_failed = false;
-    FILE *file = open_output(venc, &open_failed);
-    if (open_failed) {
-        store(&venc->thread_done, 1);
-        return nullptr;
-    }
-    auto *pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
-    if (pack == nullptr) {
-        // Without a packet record nothing can be taken: end as a failed file does.
-        RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
+    FILE *file = nullptr;
+    VENC_PACK_S *pack = nullptr;
+    const ScopeExit release([venc, &file, &pack] {
+        free(pack);
         if (file != nullptr)
             fclose(file);
         store(&venc->thread_done, 1);
-        return nullptr;
+    });
+    const RK_S32 chn = venc->chn_id;
+    bool open_failed = false;
+    file = open_output(venc, &open_failed);
+    if (open_failed)
+        return false;
+    pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
+    if (pack == nullptr) {
+        // Without a packet record nothing can be taken: end as a failed file does.
+        RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
+        return false;
     }
     VENC_STREAM_S stream;
     memset(&stream, 0, sizeof(stream));
@@ -154,6 +169,7 @@ void *streamcast_get_stream(void *arg)
     timeval start;
     gettimeofday(&start, nullptr);
 
+    RK_S32 count = 0;
     while (load(&venc->thread_quit) == 0) {
         if (RK_MPI_VENC_GetStream(chn, &stream, kGetTimeoutMs) < 0) {
             RK_LOGI("Not get stream, timeout!");
@@ -166,11 +182,14 @@ void *streamcast_get_stream(void *arg)
         if (stream_over(venc, *pack, count, start))
             break;
     }
+    return true;
+}
 
-    free(pack);
-    if (file != nullptr)
-        fclose(file);
-    store(&venc->thread_done, 1);
-    RK_LOGI("%s out", __func__);
+} // namespace
+
+void *streamcast_get_stream(void *arg)
+{
+    if (stream_packets(static_cast<VENC_CTX_S *>(arg)))
+        RK_LOGI("%s out", __func__);
     return nullptr;
 }

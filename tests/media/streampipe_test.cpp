@@ -159,6 +159,31 @@ TEST_F(StreamingPipe, WritesItsValuesIntoContextsZeroOnly)
     EXPECT_EQ(venc.loop_count, -1) << "as the stop left it";
 }
 
+// A stop from another thread while the start sets the stream up, with nothing else
+// ordering the two: whatever the moment, they meet only in words that both read and
+// write atomically (the ThreadSanitizer build reports any other meeting). First on a
+// fresh record, then on the record that run left behind, which the start clears.
+TEST_F(StreamingPipe, StopFromAnotherThreadMeetsTheStartOnlyInAtomicWords)
+{
+    for (const char *record : {"fresh record", "record left by the last run"}) {
+        SCOPED_TRACE(record);
+        std::atomic<bool> returned{false};
+        std::thread stopper([&returned] {
+            // Relaxed: the flag only ends the loop, it must not order anything.
+            while (!returned.load(std::memory_order_relaxed)) {
+                rockit_pipe_rtsp_stop();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        const int ret = rockit_pipe_rtsp_start(0);
+        returned.store(true, std::memory_order_relaxed);
+        stopper.join();
+        EXPECT_EQ(ret, 0);
+        EXPECT_EQ(fake_livecast_deinits(), 1);
+        fake_livecast_reset();
+    }
+}
+
 TEST_F(StreamingPipe, AChannelThatReceivesNothingEndsThreeSecondsAfterTheFirstGet)
 {
     fault_inject("RK_MPI_VENC_StartRecvFrame", 0x77);
