@@ -138,58 +138,54 @@ template <typename Action> class ScopeExit {
     Action action_;
 };
 
-// The thread's work from its start to the end of its loop. Whichever way it leaves,
-// the packet record and the file are given back and thread_done is set, in that order:
-// the pipe's teardown waits for thread_done without a time limit. True when the loop
-// ran; false when the thread could not start streaming.
-bool stream_packets(VENC_CTX_S *venc)
-{
-    FILE *file = nullptr;
-    VENC_PACK_S *pack = nullptr;
-    const ScopeExit release([venc, &file, &pack] {
-        free(pack);
-        if (file != nullptr)
-            fclose(file);
-        store(&venc->thread_done, 1);
-    });
-    const RK_S32 chn = venc->chn_id;
-    bool open_failed = false;
-    file = open_output(venc, &open_failed);
-    if (open_failed)
-        return false;
-    pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
-    if (pack == nullptr) {
-        // Without a packet record nothing can be taken: end as a failed file does.
-        RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
-        return false;
-    }
-    VENC_STREAM_S stream;
-    memset(&stream, 0, sizeof(stream));
-    stream.pstPack = pack;
-    timeval start;
-    gettimeofday(&start, nullptr);
-
-    RK_S32 count = 0;
-    while (load(&venc->thread_quit) == 0) {
-        if (RK_MPI_VENC_GetStream(chn, &stream, kGetTimeoutMs) < 0) {
-            RK_LOGI("Not get stream, timeout!");
-            store(&venc->thread_quit, 1);
-            break;
-        }
-        ++count;
-        streamcast_print_stream(chn, count, venc->codec, stream);
-        hand_on(venc, file, &stream);
-        if (stream_over(venc, *pack, count, start))
-            break;
-    }
-    return true;
-}
-
 } // namespace
 
 void *streamcast_get_stream(void *arg)
 {
-    if (stream_packets(static_cast<VENC_CTX_S *>(arg)))
-        RK_LOGI("%s out", __func__);
+    auto *venc = static_cast<VENC_CTX_S *>(arg);
+    const RK_S32 chn = venc->chn_id;
+    FILE *file = nullptr;
+    VENC_PACK_S *pack = nullptr;
+    {
+        // Whichever way the thread leaves, the packet record and the file are given back
+        // and thread_done is set, in that order: the pipe's teardown waits for
+        // thread_done without a time limit.
+        const ScopeExit release([venc, &file, &pack] {
+            free(pack);
+            if (file != nullptr)
+                fclose(file);
+            store(&venc->thread_done, 1);
+        });
+        bool open_failed = false;
+        file = open_output(venc, &open_failed);
+        if (open_failed)
+            return nullptr;
+        pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
+        if (pack == nullptr) {
+            // Without a packet record nothing can be taken: end as a failed file does.
+            RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
+            return nullptr;
+        }
+        VENC_STREAM_S stream;
+        memset(&stream, 0, sizeof(stream));
+        stream.pstPack = pack;
+        timeval start;
+        gettimeofday(&start, nullptr);
+
+        RK_S32 count = 0;
+        while (load(&venc->thread_quit) == 0) {
+            if (RK_MPI_VENC_GetStream(chn, &stream, kGetTimeoutMs) < 0) {
+                RK_LOGI("Not get stream, timeout!");
+                store(&venc->thread_quit, 1);
+                break;
+            }
+            ++count;
+            streamcast_print_stream(chn, count, venc->codec, stream);
+            hand_on(venc, file, &stream);
+            if (stream_over(venc, *pack, count, start))
+                break;
+        }
+    }
+    RK_LOGI("%s out", __func__);
     return nullptr;
 }

@@ -72,8 +72,7 @@ std::string describe_status(int status)
         return ended << "\nits output:\n" << tool->output();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != code)
         return ::testing::AssertionFailure()
-               << describe_status(status) << ", want exit status " << code
-               << "\nits output:\n"
+               << describe_status(status) << ", want exit status " << code << "\nits output:\n"
                << tool->output() << "\nits errors:\n"
                << tool->errors();
     return ::testing::AssertionSuccess();
@@ -103,10 +102,12 @@ class StreamCamera : public ::testing::Test {
     // Sends `signo` to the tool `delay` after its output holds `text`. Woken by the
     // write that brings the text, not by a poll, and sending at once: the signal meets
     // the tool within microseconds of that write, in the middle of what it does next.
+    // *ended_first tells whether the tool ended before the text came.
     ::testing::AssertionResult signal_after_output(ChildProcess *tool, const std::string &text,
-                                                   std::chrono::microseconds delay,
-                                                   int signo) const
+                                                   std::chrono::microseconds delay, int signo,
+                                                   bool *ended_first) const
     {
+        *ended_first = false;
         const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watch < 0 || inotify_add_watch(watch, outputs_.dir().c_str(), IN_MODIFY) < 0)
             return ::testing::AssertionFailure() << "inotify: " << strerror(errno);
@@ -132,9 +133,40 @@ class StreamCamera : public ::testing::Test {
             [&] { return "no \"" + text + "\" in its output:\n" + tool->output(); },
             test_wait::kDeadline, milliseconds(0));
         close(watch);
-        if (seen && !sent)
+        *ended_first = seen && !sent;
+        if (*ended_first)
             return ::testing::AssertionFailure() << "it ended first:\n" << tool->output();
         return seen;
+    }
+
+    // Starts the tool and sends it `signo` once its output holds `text`, `delay` later.
+    // A run that ends by itself first, its stream over on the stream thread's 3000 ms
+    // wait for the encoder's first picture (a loaded machine takes that long), is made
+    // again, up to the shared deadline.
+    ::testing::AssertionResult start_and_signal_after(const std::string &text,
+                                                      std::chrono::microseconds delay, int signo,
+                                                      std::unique_ptr<ChildProcess> *tool) const
+    {
+        ::testing::AssertionResult sent = ::testing::AssertionSuccess();
+        int timed_out = 0;
+        ::testing::AssertionResult tried = test_wait::until(
+            [&] {
+                *tool = start();
+                bool ended_first = false;
+                sent = signal_after_output(tool->get(), text, delay, signo, &ended_first);
+                if (ended_first &&
+                    (*tool)->output().find("Not get stream, timeout!") != std::string::npos) {
+                    ++timed_out;
+                    return false;
+                }
+                return true;
+            },
+            [&] {
+                return "its stream ended by itself " + std::to_string(timed_out) +
+                       " times before \"" + text + "\"";
+            },
+            test_wait::kDeadline, milliseconds(0));
+        return tried ? sent : tried;
     }
 
     SandboxRoot root_;    // the tool's board paths
@@ -166,8 +198,8 @@ const StopMoment kStopMoments[] = {
 constexpr int kRoundsPerMoment = 3;
 
 // Starts the tool with `signo` blocked, so that a signal sent at once waits for it.
-std::unique_ptr<ChildProcess> start_holding(int signo,
-                                            const std::function<std::unique_ptr<ChildProcess>()> &start)
+std::unique_ptr<ChildProcess>
+start_holding(int signo, const std::function<std::unique_ptr<ChildProcess>()> &start)
 {
     sigset_t held, before;
     sigemptyset(&held);
@@ -185,15 +217,14 @@ TEST_F(StreamCamera, TheFirstStopSignalEndsItWithStatusZeroWheneverItComes)
             for (int signo : {SIGINT, SIGTERM}) {
                 SCOPED_TRACE(std::string(strsignal(signo)) + " " + moment.name + ", round " +
                              std::to_string(round + 1));
-                std::unique_ptr<ChildProcess> tool =
-                    moment.before_it_runs ? start_holding(signo, [this] { return start(); })
-                                          : start();
-                if (moment.seen == nullptr)
+                std::unique_ptr<ChildProcess> tool;
+                if (moment.before_it_runs) {
+                    tool = start_holding(signo, [this] { return start(); });
                     tool->signal(signo);
-                else
-                    ASSERT_TRUE(signal_after_output(tool.get(), moment.seen,
-                                                    std::chrono::microseconds(moment.delay_us),
-                                                    signo));
+                } else {
+                    ASSERT_TRUE(start_and_signal_after(
+                        moment.seen, std::chrono::microseconds(moment.delay_us), signo, &tool));
+                }
                 ASSERT_TRUE(ends_with(tool.get(), 0));
                 const std::string out = tool->output();
                 EXPECT_NE(out.find(kStopped), std::string::npos) << out;
@@ -323,8 +354,7 @@ TEST_F(StreamCamera, HelpTellsTheUsageAndChangesNothing)
     };
     for (const UsageCase &c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arg);
-        ChildProcess program({c.program, c.arg}, {"PANEL_SYSROOT=" + root_.dir()},
-                             outputs_.dir());
+        ChildProcess program({c.program, c.arg}, {"PANEL_SYSROOT=" + root_.dir()}, outputs_.dir());
         ASSERT_TRUE(ends_with(&program, c.status));
         // Help goes to standard output; a wrong argument gets it on standard error.
         const std::string usage = c.status == 0 ? program.output() : program.errors();

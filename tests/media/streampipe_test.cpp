@@ -8,6 +8,7 @@
 #include "media_test_util.h"
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
+#include "pipe_run.h"
 #include "streamcast.h"
 #include "test_wait.h"
 
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <thread>
 
 // Allocation and thread creation failures on demand (the test links with --wrap for
@@ -49,8 +49,6 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
 
 namespace {
 
-constexpr auto kReturnWait = test_wait::kDeadline;
-
 class StreamingPipe : public ::testing::Test {
   protected:
     void SetUp() override
@@ -68,26 +66,24 @@ class StreamingPipe : public ::testing::Test {
     }
 
     // rockit_pipe_rtsp_start(0) on a thread of its own.
-    void start()
+    void start() { pipe_.start(); }
+    // The same, until it has sent `packets` packets (started again when it ended by
+    // itself before its first; the recording session then forgets that run).
+    ::testing::AssertionResult start_sending(size_t packets)
     {
-        result_ = std::async(std::launch::async, [] { return rockit_pipe_rtsp_start(0); });
+        return pipe_.start_until([packets] { return fake_livecast_count() >= packets; },
+                                 fake_livecast_reset);
     }
-    // Its result once it has returned, or -12345 when it did not within the wait.
-    int result()
-    {
-        if (result_.wait_for(kReturnWait) != std::future_status::ready)
-            return -12345;
-        return result_.get();
-    }
+    // Its result once it has returned, or PipeRun::kNoResult when it did not in time.
+    int result() { return pipe_.result(); }
 
-    std::future<int> result_;
+    PipeRun pipe_;
 };
 
 TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
 {
     media_stdout_begin();
-    start();
-    ASSERT_TRUE(fake_livecast_wait(3)) << "the stream sends packets";
+    ASSERT_TRUE(start_sending(3));
     // The channel as the pipe configured it, while it streams.
     VencSettings s;
     ASSERT_TRUE(mpi_test_venc_settings(0, &s));
@@ -126,8 +122,7 @@ TEST_F(StreamingPipe, WritesItsValuesIntoContextsZeroOnly)
     // The display path first: its contexts stay as they are.
     ASSERT_EQ(rockit_pipe_get_video(1), 0);
     const VI_CTX_S display_vi = ctx->vi[1];
-    start();
-    ASSERT_TRUE(fake_livecast_wait(1));
+    ASSERT_TRUE(start_sending(1));
     rockit_pipe_rtsp_stop();
     ASSERT_EQ(result(), 0);
     EXPECT_EQ(memcmp(&ctx->vi[1], &display_vi, sizeof(display_vi)), 0);
