@@ -348,7 +348,7 @@ TEST_F(StreamCamera, HelpTellsTheUsageAndChangesNothing)
     const UsageCase cases[] = {
         {STREAM_CAMERA_PATH, "--help", 0, tool_says},
         {STREAM_CAMERA_PATH, "-h", 0, tool_says},
-        {STREAM_CAMERA_PATH, "--port", 2, tool_says},
+        {STREAM_CAMERA_PATH, "--port", 2, {"stream-camera: unknown argument --port\n", "usage: "}},
         {MEASURE_STREAM_PATH, "--help", 0, {"usage: ", "seconds=600", "build-dir=build"}},
         {MEASURE_STREAM_PATH, "-h", 0, {"usage: ", "seconds=600", "build-dir=build"}},
     };

@@ -80,8 +80,7 @@ class PipeRun {
     // the shared deadline (or no start is waiting).
     int result()
     {
-        if (!result_.valid() ||
-            result_.wait_for(test_wait::kDeadline) != std::future_status::ready)
+        if (!result_.valid() || result_.wait_for(test_wait::kDeadline) != std::future_status::ready)
             return kNoResult;
         return result_.get();
     }

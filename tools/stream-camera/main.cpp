@@ -58,6 +58,8 @@ int main(int argc, char **argv)
     if (argc > 1) {
         const bool help =
             argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+        if (!help)
+            std::fprintf(stderr, "stream-camera: unknown argument %s\n", argv[1]);
         print_usage(help ? stdout : stderr, argv[0]);
         return help ? 0 : 2;
     }
