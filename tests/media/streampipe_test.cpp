@@ -117,6 +117,25 @@ TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
     EXPECT_EQ(memcmp(&ctx->vpss, &zero.vpss, sizeof(zero.vpss)), 0);
 }
 
+// A stream that ends by itself before its first packet (on a loaded machine the
+// encoder's first picture can come after the stream thread's 3000 ms wait; here its
+// first get fails) is over after a full teardown, and the next start on the same
+// record streams: what the tests that need a flowing stream rely on.
+TEST_F(StreamingPipe, AStreamThatEndedBeforeItsFirstPacketStreamsWhenStartedAgain)
+{
+    fault_inject("RK_MPI_VENC_GetStream", RK_ERR_VENC_BUF_EMPTY);
+    media_stdout_begin();
+    ASSERT_TRUE(start_sending(3));
+    rockit_pipe_rtsp_stop();
+    EXPECT_EQ(result(), 0);
+    const std::string out = media_stdout_end();
+    EXPECT_EQ(fault_pending(), 0u) << "the first get did not fail";
+    EXPECT_EQ(media_count(out, "Not get stream, timeout!"), 1);
+    EXPECT_EQ(media_count(out, "venc exit!"), 1);
+    EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 2);
+    EXPECT_EQ(fake_livecast_deinits(), 1) << "the second run's teardown";
+}
+
 TEST_F(StreamingPipe, WritesItsValuesIntoContextsZeroOnly)
 {
     // The display path first: its contexts stay as they are.
