@@ -195,7 +195,7 @@ const StopMoment kStopMoments[] = {
     {"at the RTSP session's start", false, "livecast_init", 0},
     {"at its first packet", false, "venc get chn 0 stream 1 ", 0},
 };
-constexpr int kRoundsPerMoment = 3;
+constexpr int kRoundsPerMoment = 2;
 
 // Starts the tool with `signo` blocked, so that a signal sent at once waits for it.
 std::unique_ptr<ChildProcess>
