@@ -5,11 +5,10 @@
 #include "linkage.h"
 #include "panel_values.h"
 #include "rockit.h"
+#include "signal_note.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 int g_sensor_id = 1;
 int g_sensor_rotation = 1;
@@ -19,48 +18,22 @@ namespace {
 // Cleared by the SIGINT handler; the UI loop reads it anew before every pass.
 volatile sig_atomic_t g_main_run_ = 1;
 
-// Async-signal-safe text building for the handler: no locks, no allocation.
-char *append_text(char *out, char *end, const char *text)
-{
-    while (*text != '\0' && out < end)
-        *out++ = *text++;
-    return out;
-}
+// The SIGINTs that sig_proc caught and nobody has logged yet.
+signal_note g_sig_proc_note;
 
-char *append_decimal(char *out, char *end, long value)
-{
-    char digits[24];
-    int n = 0;
-    unsigned long magnitude =
-        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0 && out < end)
-        *out++ = '-';
-    while (n > 0 && out < end)
-        *out++ = digits[--n];
-    return out;
-}
-
-// The line the media framework's logger prints for "received signo %d \n" at error
-// level, written with write(2): the logger itself takes a lock and uses stdio,
-// neither of which may run in signal context.
 void sig_proc(int signo)
 {
-    int saved_errno = errno;
-    char line[128];
-    char *end = line + sizeof(line);
-    char *p = append_text(line, end, "[cmpi] E sig_proc(");
-    p = append_decimal(p, end, __LINE__);
-    p = append_text(p, end, "): \33[31m\33[1mreceived signo ");
-    p = append_decimal(p, end, signo);
-    p = append_text(p, end, " \33[0m\n");
-    ssize_t ignored = write(STDOUT_FILENO, line, static_cast<size_t>(p - line));
-    (void)ignored;
+    signal_note_record(&g_sig_proc_note, signo, __func__, __LINE__);
     g_main_run_ = 0;
-    errno = saved_errno;
+}
+
+// sig_proc's error line for each SIGINT it caught since the last call.
+void log_sig_proc_signals()
+{
+    signal_caught caught;
+    while (signal_note_take(&g_sig_proc_note, &caught))
+        RK_LOG(RK_LOG_LEVEL_ERROR, RK_LOG_MODULE_WORD, "\33[31m\33[1mreceived signo %d \n\33[0m",
+               caught.func, caught.line, caught.signo);
 }
 
 // Prints the step's message (no line end) when it failed; returns its status.
@@ -83,16 +56,9 @@ int start_display_path()
     return status;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Start-up, the UI loop and shutdown; the status of main.
+int run_panel()
 {
-    (void)argc;
-    (void)argv;
-    // The SIGINT handler writes its line straight to the descriptor: every other line
-    // must have left the stdio buffer by then, also when the output is a file or a pipe.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    signal(SIGINT, sig_proc);
     if (RK_MPI_SYS_Init() != 0)
         return -1;
     // A failed start-up leaves what came up in place; the process ends anyway.
@@ -101,8 +67,26 @@ int main(int argc, char **argv)
         return status;
     // A UI that could not come up still gets the full shutdown, and its status.
     status = ui_start(g_sensor_id, &g_main_run_);
+    // The loop has ended: on a SIGINT, its line comes before the shutdown's.
+    log_sig_proc_signals();
     rockit_pipe_stop_video(1);
     rockit_pipe_stop_video(0);
     RK_MPI_SYS_Exit();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    (void)argc;
+    (void)argv;
+    // Each line reaches the output when it is made, also when that is a file or a pipe
+    // that someone watches.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    signal(SIGINT, sig_proc);
+    const int status = run_panel();
+    // A SIGINT during a failed start-up or during the shutdown is told too.
+    log_sig_proc_signals();
     return status;
 }

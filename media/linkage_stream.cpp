@@ -6,6 +6,7 @@
 #include "livecast.h"
 #include "streamcast.h"
 
+#include <cstddef>
 #include <cstring>
 #include <unistd.h>
 
@@ -21,6 +22,67 @@ constexpr RK_U32 kGop = 60;
 constexpr RK_U32 kGopModeNormalP = 1;
 constexpr useconds_t kDonePollUs = 1000;
 const char kEntityName[] = "rkisp_mainpath";
+
+// The words of encoder context 0 that a stop from another thread and the stream thread
+// share with this one, in the record's order. Every other byte belongs to the thread
+// that runs the pipe.
+constexpr size_t kSharedWords[] = {offsetof(VENC_CTX_S, thread_quit),
+                                   offsetof(VENC_CTX_S, thread_done),
+                                   offsetof(VENC_CTX_S, loop_count)};
+static_assert(offsetof(VENC_CTX_S, thread_quit) < offsetof(VENC_CTX_S, thread_done) &&
+                  offsetof(VENC_CTX_S, thread_done) < offsetof(VENC_CTX_S, loop_count),
+              "the shared words are walked in the record's order");
+
+// Walks the context's bytes in order: `plain(offset, length)` for each stretch between
+// the shared words, `shared(offset)` for each shared word.
+template <typename Plain, typename Shared> void venc_ctx_walk(Plain plain, Shared shared)
+{
+    size_t from = 0;
+    for (size_t word : kSharedWords) {
+        plain(from, word - from);
+        shared(word);
+        from = word + sizeof(RK_S32);
+    }
+    plain(from, sizeof(VENC_CTX_S) - from);
+}
+
+unsigned char *venc_ctx_bytes(VENC_CTX_S *venc, size_t offset)
+{
+    return reinterpret_cast<unsigned char *>(venc) + offset;
+}
+
+const unsigned char *venc_ctx_bytes(const VENC_CTX_S *venc, size_t offset)
+{
+    return reinterpret_cast<const unsigned char *>(venc) + offset;
+}
+
+// Zero-fills the context as memset would, with the shared words stored atomically: a
+// stop may come from another thread at any moment.
+void venc_ctx_clear(VENC_CTX_S *venc)
+{
+    venc_ctx_walk([venc](size_t at, size_t length) { memset(venc_ctx_bytes(venc, at), 0, length); },
+                  [venc](size_t at) {
+                      auto *word = reinterpret_cast<RK_S32 *>(venc_ctx_bytes(venc, at));
+                      __atomic_store_n(word, 0, __ATOMIC_SEQ_CST);
+                  });
+}
+
+// A copy of the context for the calls that take it by value, with the shared words
+// read atomically (the stream thread or a stop may write them meanwhile).
+VENC_CTX_S venc_ctx_copy(const VENC_CTX_S *venc)
+{
+    VENC_CTX_S copy;
+    venc_ctx_walk(
+        [venc, &copy](size_t at, size_t length) {
+            memcpy(venc_ctx_bytes(&copy, at), venc_ctx_bytes(venc, at), length);
+        },
+        [venc, &copy](size_t at) {
+            const auto *word = reinterpret_cast<const RK_S32 *>(venc_ctx_bytes(venc, at));
+            const RK_S32 value = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+            memcpy(venc_ctx_bytes(&copy, at), &value, sizeof(value));
+        });
+    return copy;
+}
 
 void pipe0_fill(ROCKIT_CTX_S *c, int cam_id)
 {
@@ -46,7 +108,7 @@ void pipe0_fill(ROCKIT_CTX_S *c, int cam_id)
     venc->gop_mode = kGopModeNormalP;
     venc->gop = kGop;
     venc->thread_fn = streamcast_get_stream;
-    venc->loop_count = 0;
+    __atomic_store_n(&venc->loop_count, 0, __ATOMIC_SEQ_CST);
     venc->rtsp = 1;
 }
 
@@ -98,7 +160,7 @@ int rockit_pipe0_unbind(ROCKIT_CTX_S *c)
 int rockit_pipe0_create(ROCKIT_CTX_S *c)
 {
     rockit_create_vi(&c->vi[0]);
-    rockit_create_venc(c->venc[0]);
+    rockit_create_venc(venc_ctx_copy(&c->venc[0]));
     const int ret = rockit_pipe0_bind(c);
     if (ret != 0) {
         RK_LOGE("bind vi venc failed: %d", ret);
@@ -124,7 +186,7 @@ int rockit_pipe0_destroy(ROCKIT_CTX_S *c)
         RK_LOGE("destroy vi failed: %d", ret);
         return ret;
     }
-    ret = rockit_destroy_venc(*venc);
+    ret = rockit_destroy_venc(venc_ctx_copy(venc));
     if (ret != 0) {
         RK_LOGE("destroy venc failed: %d", ret);
         return ret;
@@ -143,7 +205,7 @@ int rockit_pipe_rtsp_start(int cam_id)
     }
     if (!fresh) {
         memset(&ctx->vi[0], 0, sizeof(ctx->vi[0]));
-        memset(&ctx->venc[0], 0, sizeof(ctx->venc[0]));
+        venc_ctx_clear(&ctx->venc[0]);
     }
     pipe0_fill(ctx, cam_id);
     int ret = rockit_pipe0_init(ctx);

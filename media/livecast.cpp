@@ -4,6 +4,7 @@
 
 #include "rockit.h"
 #include "rtsp_demo.h"
+#include "signal_note.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +23,9 @@ namespace {
 constexpr int kRtspPort = 554;
 constexpr const char *kLivePath = "/live/0";
 
+// The SIGPIPEs that handle_pipe caught and nobody has logged yet.
+signal_note g_pipe_note;
+
 // For the rest of the process: a client that closed its connection no longer ends
 // the program when the library writes to it.
 void livecast_get_sigpipe(void)
@@ -34,11 +38,21 @@ void livecast_get_sigpipe(void)
     sigaction(SIGPIPE, &action, NULL);
 }
 
+// handle_pipe's line for each SIGPIPE it caught since the last call. A SIGPIPE comes
+// from a write to a connection that its client closed, on the thread that wrote.
+void log_pipe_signals(void)
+{
+    signal_caught caught;
+    while (signal_note_take(&g_pipe_note, &caught))
+        RK_LOG(RK_LOG_LEVEL_INFO, RK_LOG_MODULE_WORD, "\33[32m\33[1m%s sig = %d\n\33[0m",
+               caught.func, caught.line, caught.func, caught.signo);
+}
+
 } // namespace
 
 void handle_pipe(int sig)
 {
-    RK_LOGI("%s sig = %d\n", __FUNCTION__, sig);
+    signal_note_record(&g_pipe_note, sig, __FUNCTION__, __LINE__);
 }
 
 void livecast_init(void)
@@ -64,6 +78,8 @@ void livecast_deinit(void)
         rtsp_del_demo(g_rtsplive);
         g_rtsplive = NULL;
     }
+    // What the teardown's writes to closed connections raised.
+    log_pipe_signals();
 }
 
 void livecast_send_live0(const uint8_t *data, int len, uint64_t pts)
@@ -74,4 +90,5 @@ void livecast_send_live0(const uint8_t *data, int len, uint64_t pts)
     rtsp_tx_video(g_rtsp_session_0, data, len, pts);
     rtsp_do_event(g_rtsplive);
     pthread_mutex_unlock(&g_rtsp_mutex);
+    log_pipe_signals();
 }

@@ -26,8 +26,9 @@ void livecast_deinit(void);
 // `data`. Does nothing while no server and session exist.
 void livecast_send_live0(const uint8_t *data, int len, uint64_t pts);
 
-// The SIGPIPE handler: logs the signal, so a client that went away does not end the
-// process.
+// The SIGPIPE handler, so a client that went away does not end the process. It only
+// notes the signal: its line ("handle_pipe sig = 13") is logged by the next
+// livecast_send_live0 after its frame, or by livecast_deinit, whichever comes first.
 void handle_pipe(int sig);
 
 #ifdef __cplusplus

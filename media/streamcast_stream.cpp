@@ -126,51 +126,66 @@ bool stream_over(VENC_CTX_S *venc, const VENC_PACK_S &pack, RK_S32 count, const 
     return false;
 }
 
+// Runs its action when the scope it guards ends, on every path out of it.
+template <typename Action> class ScopeExit {
+  public:
+    explicit ScopeExit(Action action) : action_(action) {}
+    ~ScopeExit() { action_(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+  private:
+    Action action_;
+};
+
 } // namespace
 
 void *streamcast_get_stream(void *arg)
 {
     auto *venc = static_cast<VENC_CTX_S *>(arg);
     const RK_S32 chn = venc->chn_id;
-    RK_S32 count = 0;
-    bool open_failed = false;
-    FILE *file = open_output(venc, &open_failed);
-    if (open_failed) {
-        store(&venc->thread_done, 1);
-        return nullptr;
-    }
-    auto *pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
-    if (pack == nullptr) {
-        // Without a packet record nothing can be taken: end as a failed file does.
-        RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
-        if (file != nullptr)
-            fclose(file);
-        store(&venc->thread_done, 1);
-        return nullptr;
-    }
-    VENC_STREAM_S stream;
-    memset(&stream, 0, sizeof(stream));
-    stream.pstPack = pack;
-    timeval start;
-    gettimeofday(&start, nullptr);
-
-    while (load(&venc->thread_quit) == 0) {
-        if (RK_MPI_VENC_GetStream(chn, &stream, kGetTimeoutMs) < 0) {
-            RK_LOGI("Not get stream, timeout!");
-            store(&venc->thread_quit, 1);
-            break;
+    FILE *file = nullptr;
+    VENC_PACK_S *pack = nullptr;
+    {
+        // Whichever way the thread leaves, the packet record and the file are given back
+        // and thread_done is set, in that order: the pipe's teardown waits for
+        // thread_done without a time limit.
+        const ScopeExit release([venc, &file, &pack] {
+            free(pack);
+            if (file != nullptr)
+                fclose(file);
+            store(&venc->thread_done, 1);
+        });
+        bool open_failed = false;
+        file = open_output(venc, &open_failed);
+        if (open_failed)
+            return nullptr;
+        pack = static_cast<VENC_PACK_S *>(malloc(sizeof(VENC_PACK_S)));
+        if (pack == nullptr) {
+            // Without a packet record nothing can be taken: end as a failed file does.
+            RK_LOGE("chn %d can't allocate a packet record in get stream thread!", chn);
+            return nullptr;
         }
-        ++count;
-        streamcast_print_stream(chn, count, venc->codec, stream);
-        hand_on(venc, file, &stream);
-        if (stream_over(venc, *pack, count, start))
-            break;
-    }
+        VENC_STREAM_S stream;
+        memset(&stream, 0, sizeof(stream));
+        stream.pstPack = pack;
+        timeval start;
+        gettimeofday(&start, nullptr);
 
-    free(pack);
-    if (file != nullptr)
-        fclose(file);
-    store(&venc->thread_done, 1);
+        RK_S32 count = 0;
+        while (load(&venc->thread_quit) == 0) {
+            if (RK_MPI_VENC_GetStream(chn, &stream, kGetTimeoutMs) < 0) {
+                RK_LOGI("Not get stream, timeout!");
+                store(&venc->thread_quit, 1);
+                break;
+            }
+            ++count;
+            streamcast_print_stream(chn, count, venc->codec, stream);
+            hand_on(venc, file, &stream);
+            if (stream_over(venc, *pack, count, start))
+                break;
+        }
+    }
     RK_LOGI("%s out", __func__);
     return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -299,6 +300,19 @@ TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 {
     start_and_wait_for_preview();
     expect_orderly_shutdown();
+}
+
+// The handler's line goes through the media framework's logger at error level: a level
+// below error keeps it back, as it keeps back every other error line (the tests above
+// see it at the default level).
+TEST_F(PanelEndToEnd, TheSigintLineIsKeptBackBelowTheErrorLevel)
+{
+    panel.root().make_file("/tmp/rt_log_level");
+    std::ofstream(panel.root().path("/tmp/rt_log_level")) << "1\n";
+    start_and_wait_for_preview();
+    EXPECT_EQ(interrupt_and_wait(), 0);
+    const std::string out = panel.output();
+    EXPECT_EQ(out.find("received signo"), std::string::npos) << out;
 }
 
 // The test's output file is no terminal, so without line buffering the start-up lines

@@ -5,6 +5,7 @@
 #include "linkage_stream.h"
 #include "mpi_media_testing.h"
 #include "mpi_venc_testing.h"
+#include "pipe_run.h"
 #include "test_wait.h"
 #include "venc_probe.h"
 
@@ -15,10 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <future>
-#include <thread>
+#include <string>
 
 // GLib and GStreamer keep a few blocks for the life of the process once they have run
 // (type registrations, their thread pool): theirs, not the pipe's.
@@ -33,7 +32,6 @@ namespace {
 constexpr const char *kUrl = "rtsp://127.0.0.1:554/live/0";
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr auto kWait = test_wait::kDeadline;
 
 bool port_open()
 {
@@ -47,29 +45,11 @@ bool port_open()
     return open;
 }
 
-// Until the encoder has made its first packets, so the session has a picture to
-// describe to a client.
-bool wait_stream_flowing()
+// Packets the encoder has made on the pipe's channel; 0 while it has none.
+RK_U32 encoded_packets()
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
     VencCounters counters;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (mpi_test_venc_counters(0, &counters) && counters.encoded >= 3)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool wait_port_open()
-{
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (port_open())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return mpi_test_venc_counters(0, &counters) ? counters.encoded : 0;
 }
 
 // PSNR of a decoded luma plane against the sensor's still picture, leaving out the
@@ -106,28 +86,30 @@ class LiveStream : public ::testing::Test {
     {
         ASSERT_FALSE(port_open()) << "port 554 is taken: not a private network namespace";
         ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-        result_ = std::async(std::launch::async, [] { return rockit_pipe_rtsp_start(0); });
-        ASSERT_TRUE(wait_port_open()) << "the pipe never served port 554";
-        ASSERT_TRUE(wait_stream_flowing()) << "the encoder made no packets";
+        // Until the encoder has made its first packets, so that the session has a
+        // picture to describe to a client, and port 554 is served.
+        ASSERT_TRUE(
+            pipe_.start_until([] { return encoded_packets() >= 3 && port_open(); }, {},
+                              [] {
+                                  return "encoded packets: " + std::to_string(encoded_packets()) +
+                                         ", port 554 served: " + (port_open() ? "yes" : "no");
+                              }));
     }
     void TearDown() override
     {
-        if (result_.valid()) {
-            rockit_pipe_rtsp_stop();
-            result_.wait();
-        }
+        if (pipe_.running())
+            stop();
         RK_MPI_SYS_Exit();
     }
-    // Stops the stream; its start's result, or -12345 when it did not return in time.
+    // Stops the stream; its start's result, or PipeRun::kNoResult when it did not
+    // return in time.
     int stop()
     {
         rockit_pipe_rtsp_stop();
-        if (result_.wait_for(kWait) != std::future_status::ready)
-            return -12345;
-        return result_.get();
+        return pipe_.result();
     }
 
-    std::future<int> result_;
+    PipeRun pipe_;
 };
 
 TEST_F(LiveStream, FfprobeSeesHighProfile1080pH264OverUdpAndOverTcp)

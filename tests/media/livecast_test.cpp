@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -29,8 +32,13 @@ extern rtsp_session_handle g_rtsp_session_0;
 extern pthread_mutex_t g_rtsp_mutex;
 
 // The library calls the module makes, seen through the linker's --wrap: each is recorded,
-// then passed on to the library.
+// then passed on to the library. So is the logger, to see whether a signal handler
+// enters it while it is at work.
 extern "C" {
+void __real_RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func, RK_U32 line,
+                   ...);
+void __wrap_RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func, RK_U32 line,
+                   ...);
 int __real_rtsp_tx_video(rtsp_session_handle session, const uint8_t *data, int len, uint64_t ts);
 int __real_rtsp_do_event(rtsp_demo_handle demo);
 int __real_rtsp_del_session(rtsp_session_handle session);
@@ -76,6 +84,33 @@ std::vector<LibraryCall> take_calls()
 }
 
 } // namespace
+
+namespace {
+
+// A signal to raise in the middle of the next logger call, as if it came just then.
+std::atomic<int> g_signal_inside_log{0};
+// Set when a logger call began on a thread where another had not ended.
+std::atomic<bool> g_log_reentered{false};
+thread_local int t_log_depth = 0;
+
+} // namespace
+
+extern "C" void __wrap_RK_LOG(RK_S32 level, RK_U32 module, const char *fmt, const char *func,
+                              RK_U32 line, ...)
+{
+    if (t_log_depth > 0)
+        g_log_reentered.store(true);
+    ++t_log_depth;
+    char message[1024];
+    va_list args;
+    va_start(args, line);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+    if (const int signo = g_signal_inside_log.exchange(0))
+        raise(signo);
+    __real_RK_LOG(level, module, "%s", func, line, message);
+    --t_log_depth;
+}
 
 extern "C" int __wrap_rtsp_tx_video(rtsp_session_handle session, const uint8_t *data, int len,
                                     uint64_t ts)
@@ -284,18 +319,49 @@ TEST_F(Livecast, SecondInitLeaksTheFirstServerAndCannotBindPort554)
     rtsp_del_demo(first_server);
 }
 
-TEST_F(Livecast, SigpipeIsLoggedAndTheProcessGoesOn)
+// The handler only notes the signal; the next send logs its line after its frame, and
+// deinit logs one that came while no frame went out. The process goes on.
+TEST_F(Livecast, SigpipeIsLoggedByTheNextSendOrDeinitAndTheProcessGoesOn)
 {
     livecast_init();
-    livecast_deinit();
-    struct sigaction installed;
-    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &installed), 0);
-    EXPECT_EQ(installed.sa_handler, handle_pipe) << "deinit gave the old handler back";
     media_stdout_begin();
     raise(SIGPIPE);
     std::string out = media_stdout_end();
-    EXPECT_NE(out.find("] I handle_pipe("), std::string::npos) << out;
+    EXPECT_EQ(out, "") << "logged in the handler";
+    media_stdout_begin();
+    send_unit(0);
+    out = media_stdout_end();
+    EXPECT_EQ(media_count(out, "] I handle_pipe("), 1) << out;
     EXPECT_NE(out.find("handle_pipe sig = 13\33[0m\n"), std::string::npos) << out;
+
+    raise(SIGPIPE);
+    media_stdout_begin();
+    livecast_deinit();
+    out = media_stdout_end();
+    EXPECT_EQ(media_count(out, "handle_pipe sig = 13"), 1) << out;
+    EXPECT_LT(out.find("livecast_deinit"), out.find("handle_pipe")) << out;
+    struct sigaction installed;
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &installed), 0);
+    EXPECT_EQ(installed.sa_handler, handle_pipe) << "deinit gave the old handler back";
+}
+
+// A SIGPIPE that comes while the logger is at work on the same thread (the stream
+// thread's own line, say): the handler must not enter the logger again, which holds
+// its lock and its stdio buffer then.
+TEST_F(Livecast, SigpipeWhileTheLoggerWorksDoesNotEnterTheLogger)
+{
+    livecast_init();
+    g_log_reentered.store(false);
+    g_signal_inside_log.store(SIGPIPE);
+    media_stdout_begin();
+    RK_LOGI("a line of the stream thread");
+    std::string out = media_stdout_end();
+    EXPECT_EQ(g_signal_inside_log.load(), 0) << "no signal was raised";
+    EXPECT_FALSE(g_log_reentered.load()) << "the handler entered the logger: " << out;
+    media_stdout_begin();
+    send_unit(0);
+    out = media_stdout_end();
+    EXPECT_EQ(media_count(out, "handle_pipe sig = 13"), 1) << out;
 }
 
 TEST_F(Livecast, ClientKilledMidStreamLeavesTheStreamRunning)

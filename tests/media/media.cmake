@@ -28,4 +28,6 @@ target_link_options(media_streampipe_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=c
 
 # The streaming pipe and the encoder channel from C, with the RTSP session in C.
 panel_add_c_test(NAME media_streaming_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/streaming_c_test.c
-                 LIBS panel_linkage Threads::Threads LABELS threaded ENV rt_log_level=2)
+                                                     ${CMAKE_CURRENT_LIST_DIR}/c_wait.cpp
+                 LIBS panel_linkage panel_test_wait Threads::Threads LABELS threaded
+                 ENV rt_log_level=2)

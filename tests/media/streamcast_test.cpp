@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -73,6 +76,25 @@ std::vector<uint8_t> read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether this process has the file at `path` (which exists) open.
+bool open_here(const std::string &path)
+{
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr)
+        return false;
+    DIR *fds = opendir("/proc/self/fd");
+    bool found = false;
+    while (const dirent *entry = fds != nullptr ? readdir(fds) : nullptr) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        found |= n > 0 && std::string(target, static_cast<size_t>(n)) == real;
+    }
+    if (fds != nullptr)
+        closedir(fds);
+    return found;
 }
 
 class EncoderChannel : public ::testing::Test {
@@ -531,16 +553,31 @@ TEST_F(StreamThread, WithoutAnOutputDirectoryOnlyRtspGetsThePackets)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+// Cleanly: thread_done set (finish), the output file closed again, nothing logged of a
+// stream; with and without an output file open at the time.
 TEST_F(StreamThread, APacketRecordThatCannotBeAllocatedEndsTheThreadCleanly)
 {
-    media_stdout_begin();
-    g_fail_malloc_size.store(sizeof(VENC_PACK_S));
-    run(false);
-    finish();
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(g_fail_malloc_size.load(), 0u) << "the record's allocation failed";
-    EXPECT_EQ(media_count(out, "can't allocate a packet record"), 1);
-    EXPECT_EQ(media_count(out, "Not get stream"), 0);
+    const std::string dir = media_test_dir() + "/nopack";
+    for (const char *out_dir : {static_cast<const char *>(nullptr), dir.c_str()}) {
+        SCOPED_TRACE(out_dir == nullptr ? "no output file" : "an output file");
+        venc_.out_dir = out_dir;
+        __atomic_store_n(&venc_.thread_done, 0, __ATOMIC_SEQ_CST);
+        media_stdout_begin();
+        g_fail_malloc_size.store(sizeof(VENC_PACK_S));
+        run(false);
+        finish();
+        const std::string out = media_stdout_end();
+        EXPECT_EQ(g_fail_malloc_size.load(), 0u) << "the record's allocation failed";
+        EXPECT_EQ(media_count(out, "can't allocate a packet record"), 1);
+        EXPECT_EQ(media_count(out, "Not get stream"), 0);
+        EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 0);
+        if (out_dir != nullptr) {
+            const std::string file = dir + "/venc_output_0.h264";
+            ASSERT_EQ(access(file.c_str(), F_OK), 0) << "no output file was made";
+            EXPECT_FALSE(open_here(file)) << "the output file stayed open";
+        }
+        ASSERT_EQ(rockit_destroy_venc(venc_), 0);
+    }
 }
 
 TEST_F(StreamThread, TheOutputFileOfALoopCountRunPlaysWithExactlyThatManyPictures)

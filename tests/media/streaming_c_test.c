@@ -5,17 +5,15 @@
 // rockit_pipe_rtsp_stop, then tears everything down.
 
 #include "c_check.h"
+#include "c_wait.h"
 #include "linkage_stream.h"
 #include "livecast.h"
 #include "streamcast.h"
 
 #include <pthread.h>
 #include <string.h>
-#include <time.h>
 
-// Generous for a sanitizer or emulated build on a loaded machine; a working pipe sends
-// its first packets within a second.
-enum { kDeadlineSeconds = 60, kPacketsWanted = 3 };
+enum { kPacketsWanted = 3 };
 
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static int g_up;
@@ -68,30 +66,66 @@ static int packets_sent(void)
     return packets;
 }
 
-static void *stream(void *result)
+// One rockit_pipe_rtsp_start(0) on a thread of its own.
+struct PipeRun {
+    pthread_t thread;
+    int result;
+    int returned; // under g_lock
+};
+
+static void *stream(void *arg)
 {
-    *(int *)result = rockit_pipe_rtsp_start(0);
+    struct PipeRun *run = arg;
+    int result = rockit_pipe_rtsp_start(0);
+    pthread_mutex_lock(&g_lock);
+    run->result = result;
+    run->returned = 1;
+    pthread_mutex_unlock(&g_lock);
     return NULL;
+}
+
+static void start(struct PipeRun *run)
+{
+    run->result = -12345;
+    run->returned = 0;
+    C_CHECK_EQ(pthread_create(&run->thread, NULL, stream, run), 0);
+}
+
+// The stream thread waits 3000 ms for each packet and ends the stream when none comes:
+// on a loaded machine the encoder's first 1080p picture has taken longer, and the pipe
+// then ended by itself after its teardown. It is started again, its counts forgotten.
+static int flowing_or_failed(void *arg)
+{
+    struct PipeRun *run = arg;
+    if (packets_sent() >= kPacketsWanted)
+        return 1;
+    pthread_mutex_lock(&g_lock);
+    int returned = run->returned;
+    pthread_mutex_unlock(&g_lock);
+    if (!returned)
+        return 0;
+    C_CHECK_EQ(pthread_join(run->thread, NULL), 0);
+    if (run->result != 0)
+        return 1;
+    pthread_mutex_lock(&g_lock);
+    g_inits = g_deinits = g_packets = g_bad_packets = 0;
+    pthread_mutex_unlock(&g_lock);
+    start(run);
+    return 0;
 }
 
 int main(void)
 {
     C_CHECK_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    int result = -12345;
-    pthread_t thread;
-    C_CHECK_EQ(pthread_create(&thread, NULL, stream, &result), 0);
-
-    const time_t give_up = time(NULL) + kDeadlineSeconds;
-    while (packets_sent() < kPacketsWanted && time(NULL) < give_up) {
-        const struct timespec pause = {0, 5 * 1000 * 1000};
-        nanosleep(&pause, NULL);
-    }
+    struct PipeRun run;
+    start(&run);
+    C_CHECK(c_wait_until(flowing_or_failed, &run, "the stream's first packets"));
     C_CHECK(packets_sent() >= kPacketsWanted);
     C_CHECK(ctx != NULL && ctx->venc[0].thread_fn == streamcast_get_stream);
     rockit_pipe_rtsp_stop();
-    C_CHECK_EQ(pthread_join(thread, NULL), 0);
+    C_CHECK_EQ(pthread_join(run.thread, NULL), 0);
 
-    C_CHECK_EQ(result, 0);
+    C_CHECK_EQ(run.result, 0);
     C_CHECK_EQ(g_bad_packets, 0);
     C_CHECK_EQ(g_inits, 1);
     C_CHECK_EQ(g_deinits, 1);

@@ -8,6 +8,7 @@
 #include "media_test_util.h"
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
+#include "pipe_run.h"
 #include "streamcast.h"
 #include "test_wait.h"
 
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <thread>
 
 // Allocation and thread creation failures on demand (the test links with --wrap for
@@ -49,8 +49,6 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
 
 namespace {
 
-constexpr auto kReturnWait = test_wait::kDeadline;
-
 class StreamingPipe : public ::testing::Test {
   protected:
     void SetUp() override
@@ -68,26 +66,24 @@ class StreamingPipe : public ::testing::Test {
     }
 
     // rockit_pipe_rtsp_start(0) on a thread of its own.
-    void start()
+    void start() { pipe_.start(); }
+    // The same, until it has sent `packets` packets (started again when it ended by
+    // itself before its first; the recording session then forgets that run).
+    ::testing::AssertionResult start_sending(size_t packets)
     {
-        result_ = std::async(std::launch::async, [] { return rockit_pipe_rtsp_start(0); });
+        return pipe_.start_until([packets] { return fake_livecast_count() >= packets; },
+                                 fake_livecast_reset);
     }
-    // Its result once it has returned, or -12345 when it did not within the wait.
-    int result()
-    {
-        if (result_.wait_for(kReturnWait) != std::future_status::ready)
-            return -12345;
-        return result_.get();
-    }
+    // Its result once it has returned, or PipeRun::kNoResult when it did not in time.
+    int result() { return pipe_.result(); }
 
-    std::future<int> result_;
+    PipeRun pipe_;
 };
 
 TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
 {
     media_stdout_begin();
-    start();
-    ASSERT_TRUE(fake_livecast_wait(3)) << "the stream sends packets";
+    ASSERT_TRUE(start_sending(3));
     // The channel as the pipe configured it, while it streams.
     VencSettings s;
     ASSERT_TRUE(mpi_test_venc_settings(0, &s));
@@ -121,13 +117,31 @@ TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
     EXPECT_EQ(memcmp(&ctx->vpss, &zero.vpss, sizeof(zero.vpss)), 0);
 }
 
+// A stream that ends by itself before its first packet (on a loaded machine the
+// encoder's first picture can come after the stream thread's 3000 ms wait; here its
+// first get fails) is over after a full teardown, and the next start on the same
+// record streams: what the tests that need a flowing stream rely on.
+TEST_F(StreamingPipe, AStreamThatEndedBeforeItsFirstPacketStreamsWhenStartedAgain)
+{
+    fault_inject("RK_MPI_VENC_GetStream", RK_ERR_VENC_BUF_EMPTY);
+    media_stdout_begin();
+    ASSERT_TRUE(start_sending(3));
+    rockit_pipe_rtsp_stop();
+    EXPECT_EQ(result(), 0);
+    const std::string out = media_stdout_end();
+    EXPECT_EQ(fault_pending(), 0u) << "the first get did not fail";
+    EXPECT_EQ(media_count(out, "Not get stream, timeout!"), 1);
+    EXPECT_EQ(media_count(out, "venc exit!"), 1);
+    EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 2);
+    EXPECT_EQ(fake_livecast_deinits(), 1) << "the second run's teardown";
+}
+
 TEST_F(StreamingPipe, WritesItsValuesIntoContextsZeroOnly)
 {
     // The display path first: its contexts stay as they are.
     ASSERT_EQ(rockit_pipe_get_video(1), 0);
     const VI_CTX_S display_vi = ctx->vi[1];
-    start();
-    ASSERT_TRUE(fake_livecast_wait(1));
+    ASSERT_TRUE(start_sending(1));
     rockit_pipe_rtsp_stop();
     ASSERT_EQ(result(), 0);
     EXPECT_EQ(memcmp(&ctx->vi[1], &display_vi, sizeof(display_vi)), 0);
@@ -157,6 +171,31 @@ TEST_F(StreamingPipe, WritesItsValuesIntoContextsZeroOnly)
     EXPECT_EQ(venc.buf_size, 3110400u);
     EXPECT_EQ(venc.recv_num, -1);
     EXPECT_EQ(venc.loop_count, -1) << "as the stop left it";
+}
+
+// A stop from another thread while the start sets the stream up, with nothing else
+// ordering the two: whatever the moment, they meet only in words that both read and
+// write atomically (the ThreadSanitizer build reports any other meeting). First on a
+// fresh record, then on the record that run left behind, which the start clears.
+TEST_F(StreamingPipe, StopFromAnotherThreadMeetsTheStartOnlyInAtomicWords)
+{
+    for (const char *record : {"fresh record", "record left by the last run"}) {
+        SCOPED_TRACE(record);
+        std::atomic<bool> returned{false};
+        std::thread stopper([&returned] {
+            // Relaxed: the flag only ends the loop, it must not order anything.
+            while (!returned.load(std::memory_order_relaxed)) {
+                rockit_pipe_rtsp_stop();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        const int ret = rockit_pipe_rtsp_start(0);
+        returned.store(true, std::memory_order_relaxed);
+        stopper.join();
+        EXPECT_EQ(ret, 0);
+        EXPECT_EQ(fake_livecast_deinits(), 1);
+        fake_livecast_reset();
+    }
 }
 
 TEST_F(StreamingPipe, AChannelThatReceivesNothingEndsThreeSecondsAfterTheFirstGet)
