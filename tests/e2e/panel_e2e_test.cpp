@@ -147,9 +147,9 @@ class PanelEndToEnd : public ::testing::Test {
         PanelFrame last;
         ::testing::AssertionResult shown =
             panel.wait_frame([](const PanelFrame &f) { return shows_preview(f, kSensor1); }, &last);
-        std::string why = "buttons missing";
-        if (last.valid())
-            shows_turned(last, kSensor1, &why);
+        std::string why;
+        if (last.valid() && shows_turned(last, kSensor1, &why))
+            why = "buttons missing";
         ASSERT_TRUE(shown) << why;
     }
 
@@ -189,9 +189,9 @@ class PanelEndToEnd : public ::testing::Test {
         PanelFrame last;
         ::testing::AssertionResult shown =
             panel.wait_frame([&](const PanelFrame &f) { return shows_preview(f, p); }, &last);
-        std::string why = "buttons missing";
-        if (last.valid())
-            shows_turned(last, p, &why);
+        std::string why;
+        if (last.valid() && shows_turned(last, p, &why))
+            why = "buttons missing";
         EXPECT_TRUE(shown) << why;
     }
 
@@ -229,7 +229,7 @@ class PanelEndToEnd : public ::testing::Test {
 
 TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     PanelFrame first;
     ASSERT_TRUE(panel.frame(&first));
     // Frames keep coming.
@@ -239,7 +239,7 @@ TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
 
 TEST_F(PanelEndToEnd, SwitchBringsSensorZeroAndASecondSwitchSensorOne)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
     expect_preview_of(kSensor0);
     ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
@@ -249,7 +249,7 @@ TEST_F(PanelEndToEnd, SwitchBringsSensorZeroAndASecondSwitchSensorOne)
 
 TEST_F(PanelEndToEnd, LedDrivesInverseLevelsAndRelayItsOwnLine)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     // Nothing is written before the first tap.
     EXPECT_EQ(panel.root().read("/sys/class/gpio/export"), "");
     ASSERT_NO_FATAL_FAILURE(tap_button(kLed));
@@ -269,7 +269,7 @@ TEST_F(PanelEndToEnd, LedDrivesInverseLevelsAndRelayItsOwnLine)
 
 TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
     expect_preview_of(kSensor0);
     ASSERT_NO_FATAL_FAILURE(tap_button(kSetting));
@@ -293,7 +293,7 @@ TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera
 
 TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     expect_orderly_shutdown();
 }
 
@@ -301,7 +301,7 @@ TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 // would wait in the program's buffer while the handler's line is written at once.
 TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     EXPECT_EQ(interrupt_and_wait(), 0);
     const std::string out = panel.output();
     const size_t started = out.find("RK_MPI_VO_EnableChn success\n");
@@ -316,7 +316,7 @@ TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
 
 TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     ASSERT_NO_FATAL_FAILURE(tap_button(kSetting));
     ASSERT_TRUE(panel.wait_frame(shows_settings)) << "no grey settings screen";
     expect_orderly_shutdown();
@@ -328,7 +328,7 @@ constexpr int kTapRounds = 5;
 
 TEST_F(PanelEndToEnd, QuickTapsMadeWhileTheLedOutputsAreWrittenAreNotLost)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     for (int round = 1; round <= kTapRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const char *level = round % 2 == 1 ? "1" : "0";
