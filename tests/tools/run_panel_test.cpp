@@ -269,7 +269,7 @@ TEST_F(RunPanelSetUpAndBuild, SetsUpAndBuildsOnlyThePanelsProgramsAndShowsTheBui
     // A new build directory is made without the tests, whose frameworks setup --panel
     // does not install.
     EXPECT_EQ(calls, "setup --panel\n"
-                     "cmake -S " +
+                     "cmake -G Ninja -S " +
                          top_ + " -B " + build +
                          " -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF\n"
                          "cmake --build " +
@@ -280,7 +280,7 @@ TEST_F(RunPanelSetUpAndBuild, SetsUpAndBuildsOnlyThePanelsProgramsAndShowsTheBui
     ASSERT_EQ(unlink(calls_.c_str()), 0);
     run_until_a_snapshot();
     const std::string again = read_text(calls_);
-    EXPECT_EQ(again.find("cmake -S"), std::string::npos) << again;
+    EXPECT_EQ(again.find(" -S "), std::string::npos) << again;
     EXPECT_NE(again.find("cmake --build " + build), std::string::npos) << again;
 }
 
