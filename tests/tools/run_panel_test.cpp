@@ -2,7 +2,8 @@
 // and says where; a viewer that cannot open a window gives way to the snapshots; a
 // second run on the same sandbox refuses and names the running panel instead of
 // deleting the sandbox under it; a panel that fails leaves its reason on the
-// terminal; and the set-up and build before the first run are only the panel's.
+// terminal; the set-up and build before the first run are only the panel's; and
+// the set-up's check before every run only reads the package database.
 
 #include "child_process.h"
 #include "sandbox_root.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,6 +172,11 @@ struct PanelFailure {
     const char *reason; // the log line that says why
 };
 
+void PrintTo(const PanelFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FailingPanel : public RunPanel, public ::testing::WithParamInterface<PanelFailure> {};
 
 TEST_P(FailingPanel, EndsWithItsStatusAndShowsTheLastLinesOfItsLog)
@@ -283,5 +290,92 @@ TEST_F(RunPanelSetUpAndBuild, SetsUpAndBuildsOnlyThePanelsProgramsAndShowsTheBui
     EXPECT_EQ(again.find(" -S "), std::string::npos) << again;
     EXPECT_NE(again.find("cmake --build " + build), std::string::npos) << again;
 }
+
+struct SetupCase {
+    const char *name;
+    const char *option;
+    const char *not_installed; // blank-separated; the package database lists them last
+    const char *installs;      // the apt-get install line; empty: apt is never asked
+};
+
+void PrintTo(const SetupCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetupCheck : public RunPanel, public ::testing::WithParamInterface<SetupCase> {};
+
+// scripts/setup, run before every run-panel, in a checkout whose font and armhf files
+// are there, over a package database (dpkg, dpkg-query) that says what the case says;
+// apt-get and apt-cache only note their calls.
+TEST_P(SetupCheck, AsksOnlyThePackageDatabaseAndInstallsWhatIsMissing)
+{
+    const SetupCase &c = GetParam();
+    const std::string top = dir_ + "/checkout", stubs = dir_ + "/stubs", apt = dir_ + "/apt";
+    for (const std::string &d : {top, top + "/scripts", top + "/.deps", top + "/.deps/fonts",
+                                 top + "/.deps/armhf-sysroot", stubs})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    const std::string real = RUN_PANEL_PATH;
+    ASSERT_EQ(symlink((real.substr(0, real.rfind('/') + 1) + "setup").c_str(),
+                      (top + "/scripts/setup").c_str()),
+              0);
+    std::ofstream(top + "/.deps/fonts/montserrat-latin-500-normal.woff") << "wOFF";
+    const std::string sysroot = top + "/.deps/armhf-sysroot";
+    std::ofstream(sysroot + "/.packages")
+        << sysroot
+        << " libgstrtspserver-1.0-0=1.0 libgstrtspserver-1.0-dev=1.0 "
+           "libgstreamer-plugins-base1.0-dev=1.0\n";
+    write_script(stubs + "/dpkg", R"(case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) echo armhf ;;
+  *) exit 1 ;;
+esac
+)");
+    // As dpkg-query names them: the native architecture's "same" packages with ":amd64".
+    write_script(stubs + "/dpkg-query", std::string("missing=' ") + c.not_installed + R"( '
+shift 2
+for p in "$@"; do
+  case $missing in *" $p "*) ;; *) case $p in *:*) echo "installed $p 1.0" ;; *) echo "installed $p:amd64 1.0" ;; esac ;; esac
+done
+for p in "$@"; do
+  case $missing in *" $p "*) echo "not-installed $p " ;; esac
+done
+)");
+    for (const char *tool : {"apt-get", "apt-cache"})
+        write_script(stubs + "/" + tool,
+                     "echo \"" + std::string(tool) + " $*\" >>\"" + apt + "\"\n");
+    write_script(stubs + "/npm", "exit 0\n");
+
+    const char *path = getenv("PATH");
+    std::vector<std::string> argv = {"bash", top + "/scripts/setup"};
+    if (*c.option != '\0')
+        argv.emplace_back(c.option);
+    ChildProcess setup(argv, {"PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+                       dir_);
+    int status = -1;
+    ASSERT_TRUE(setup.wait_exit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << setup.output() << setup.errors();
+    const std::string calls = read_text(apt);
+    if (*c.installs == '\0') {
+        EXPECT_EQ(calls, "");
+        EXPECT_EQ(setup.output(), "");
+    } else {
+        EXPECT_EQ(calls, std::string("apt-get update -q\n") + c.installs + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, SetupCheck,
+    ::testing::Values(SetupCase{"EverythingThere", "", "", ""},
+                      SetupCase{"PanelsThere", "--panel", "", ""},
+                      // The test tools are not the panel's.
+                      SetupCase{"PanelsThereTestToolsNot", "--panel", "qemu-user ffmpeg", ""},
+                      SetupCase{"OneOfThePanelsMissing", "--panel", "ninja-build",
+                                "apt-get install -y -q --no-install-recommends ninja-build"},
+                      SetupCase{"TestToolsMissing", "", "qemu-user libgtest-dev:armhf",
+                                "apt-get install -y -q --no-install-recommends "
+                                "qemu-user libgtest-dev:armhf"}),
+    [](const ::testing::TestParamInfo<SetupCase> &param_info) { return param_info.param.name; });
 
 } // namespace
