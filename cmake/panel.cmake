@@ -11,19 +11,21 @@ endfunction()
 # <module>.cmake file beside the folder's CMakeLists.txt, and every subfolder with a
 # CMakeLists.txt of its own joins too. A subfolder holding .cmake files but no
 # CMakeLists.txt stops the configuration: no folder is left out of the build unseen.
+# A module file or folder added later makes the next build configure again.
 macro(panel_add_folder)
-    file(GLOB panel_module_files ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    file(GLOB panel_module_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
     list(SORT panel_module_files)
     foreach(panel_module_file ${panel_module_files})
         include(${panel_module_file})
     endforeach()
-    file(GLOB panel_subfolders LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    file(GLOB panel_subfolders LIST_DIRECTORIES true CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT panel_subfolders)
     foreach(panel_subfolder ${panel_subfolders})
         if(EXISTS ${panel_subfolder}/CMakeLists.txt)
             add_subdirectory(${panel_subfolder})
         elseif(IS_DIRECTORY ${panel_subfolder})
-            file(GLOB_RECURSE panel_stray_modules ${panel_subfolder}/*.cmake)
+            file(GLOB_RECURSE panel_stray_modules CONFIGURE_DEPENDS ${panel_subfolder}/*.cmake)
             if(panel_stray_modules)
                 message(FATAL_ERROR "${panel_subfolder} declares targets but has no "
                                     "CMakeLists.txt to join the build")

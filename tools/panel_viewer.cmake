@@ -1,4 +1,4 @@
-pkg_check_modules(SDL2 IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(VIEWER_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 set(panel_viewer_dir ${CMAKE_CURRENT_LIST_DIR}/panel-viewer)
 
@@ -14,15 +14,11 @@ target_link_libraries(panel_viewer_io PUBLIC PkgConfig::VIEWER_FREETYPE panel_di
 target_compile_definitions(panel_viewer_io PRIVATE PANEL_FONT_FILE_DEFAULT="${PANEL_FONT_FILE}")
 panel_warnings(panel_viewer_io)
 
-if(SDL2_FOUND)
-    add_library(panel_viewer_sdl STATIC ${panel_viewer_dir}/gpio_panel.cpp
-                ${panel_viewer_dir}/sdl_text.cpp)
-    target_link_libraries(panel_viewer_sdl PUBLIC panel_viewer_io PkgConfig::SDL2)
-    panel_warnings(panel_viewer_sdl)
+add_library(panel_viewer_sdl STATIC ${panel_viewer_dir}/gpio_panel.cpp
+            ${panel_viewer_dir}/sdl_text.cpp)
+target_link_libraries(panel_viewer_sdl PUBLIC panel_viewer_io PkgConfig::SDL2)
+panel_warnings(panel_viewer_sdl)
 
-    add_executable(panel-viewer ${panel_viewer_dir}/main.cpp ${panel_viewer_dir}/viewer.cpp)
-    target_link_libraries(panel-viewer PRIVATE panel_viewer_sdl)
-    panel_warnings(panel-viewer)
-else()
-    message(STATUS "panel-viewer: SDL2 not found (scripts/setup installs it); not built")
-endif()
+add_executable(panel-viewer ${panel_viewer_dir}/main.cpp ${panel_viewer_dir}/viewer.cpp)
+target_link_libraries(panel-viewer PRIVATE panel_viewer_sdl)
+panel_warnings(panel-viewer)

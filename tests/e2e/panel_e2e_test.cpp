@@ -19,8 +19,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout{test_wait::kDeadline};
-
 // Sensor 1 and sensor 0 share no colour, so the panel tells which one it shows.
 const QuadPicture kSensor1 = {{230, 30, 30}, {30, 200, 30}, {30, 30, 230}, {240, 240, 240}};
 const QuadPicture kSensor0 = {{230, 230, 30}, {30, 220, 220}, {220, 30, 220}, {240, 140, 30}};
@@ -148,20 +146,20 @@ class PanelEndToEnd : public ::testing::Test {
     {
         panel.start();
         PanelFrame last;
-        bool ok = panel.wait_frame([](const PanelFrame &f) { return shows_preview(f, kSensor1); },
-                                   kTimeout, &last);
-        std::string why = "no frame in the display file";
-        if (last.valid() && !shows_turned(last, kSensor1, &why) && why.empty())
+        ::testing::AssertionResult shown =
+            panel.wait_frame([](const PanelFrame &f) { return shows_preview(f, kSensor1); }, &last);
+        std::string why;
+        if (last.valid() && shows_turned(last, kSensor1, &why))
             why = "buttons missing";
-        ASSERT_TRUE(ok) << why;
+        ASSERT_TRUE(shown) << why;
     }
 
     // Taps the centre of a button. The press shows as the pressed look at the probe
     // pixel; the release as that look going (back to idle, or another screen).
     void tap(Spot centre, Spot probe_at)
     {
-        PanelFrame before = panel.frame();
-        ASSERT_TRUE(before.valid());
+        PanelFrame before;
+        ASSERT_TRUE(panel.frame(&before));
         Rgb idle = before.rgb(probe_at.x, probe_at.y);
         Rgb pressed_look = idle;
         bool tapped = panel.tap(
@@ -179,9 +177,9 @@ class PanelEndToEnd : public ::testing::Test {
 
     void tap_button(const ButtonSpot &b)
     {
-        PanelFrame f = panel.frame();
-        ASSERT_TRUE(f.valid());
         SCOPED_TRACE(b.label);
+        PanelFrame f;
+        ASSERT_TRUE(panel.frame(&f));
         tap({b.x + b.width / 2, bottom_row(f)}, probe(f, b));
     }
 
@@ -190,26 +188,25 @@ class PanelEndToEnd : public ::testing::Test {
     void expect_preview_of(const QuadPicture &p)
     {
         PanelFrame last;
-        bool ok = panel.wait_frame([&](const PanelFrame &f) { return shows_preview(f, p); },
-                                   kTimeout, &last);
+        ::testing::AssertionResult shown =
+            panel.wait_frame([&](const PanelFrame &f) { return shows_preview(f, p); }, &last);
         std::string why;
-        if (last.valid())
-            shows_turned(last, p, &why);
-        EXPECT_TRUE(ok) << why;
+        if (last.valid() && shows_turned(last, p, &why))
+            why = "buttons missing";
+        EXPECT_TRUE(shown) << why;
     }
 
     void expect_gpio(int line, const char *level)
     {
         std::string path = "/sys/class/gpio/gpio" + std::to_string(line) + "/value";
-        EXPECT_TRUE(panel.wait_file(path, level, kTimeout))
-            << "GPIO " << line << " reads \"" << panel.root().read(path) << "\", want " << level;
+        EXPECT_TRUE(panel.wait_file(path, level)) << "GPIO " << line;
     }
 
     int interrupt_and_wait()
     {
         panel.interrupt();
         int status = -1;
-        EXPECT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running after SIGINT";
+        EXPECT_TRUE(panel.wait_exit(&status)) << "after SIGINT";
         return status;
     }
 
@@ -233,41 +230,39 @@ class PanelEndToEnd : public ::testing::Test {
 
 TEST_F(PanelEndToEnd, ShowsSensorOneTurnedWithTheFourButtonsAlongTheBottom)
 {
-    start_and_wait_for_preview();
-    PanelFrame first = panel.frame();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
+    PanelFrame first;
+    ASSERT_TRUE(panel.frame(&first));
     // Frames keep coming.
-    PanelFrame last;
-    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; },
-                                 kTimeout, &last))
-        << "the frame counter stayed at " << last.counter;
+    EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) { return f.counter > first.counter; }));
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
 TEST_F(PanelEndToEnd, SwitchBringsSensorZeroAndASecondSwitchSensorOne)
 {
-    start_and_wait_for_preview();
-    tap_button(kSwitch);
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
+    ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
     expect_preview_of(kSensor0);
-    tap_button(kSwitch);
+    ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
     expect_preview_of(kSensor1);
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
 TEST_F(PanelEndToEnd, LedDrivesInverseLevelsAndRelayItsOwnLine)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     // Nothing is written before the first tap.
     EXPECT_EQ(panel.root().read("/sys/class/gpio/export"), "");
-    tap_button(kLed);
+    ASSERT_NO_FATAL_FAILURE(tap_button(kLed));
     expect_gpio(117, "1");
     expect_gpio(121, "0");
-    tap_button(kLed);
+    ASSERT_NO_FATAL_FAILURE(tap_button(kLed));
     expect_gpio(117, "0");
     expect_gpio(121, "1");
     EXPECT_EQ(panel.root().read("/sys/class/gpio/gpio145/value"), "");
-    tap_button(kRelay);
+    ASSERT_NO_FATAL_FAILURE(tap_button(kRelay));
     expect_gpio(145, "1");
-    tap_button(kRelay);
+    ASSERT_NO_FATAL_FAILURE(tap_button(kRelay));
     expect_gpio(145, "0");
     EXPECT_EQ(panel.root().read("/sys/class/gpio/gpio145/direction"), "out");
     EXPECT_EQ(interrupt_and_wait(), 0);
@@ -275,30 +270,31 @@ TEST_F(PanelEndToEnd, LedDrivesInverseLevelsAndRelayItsOwnLine)
 
 TEST_F(PanelEndToEnd, SettingShowsTheGreyScreenThatCountsAndExitsToTheSameCamera)
 {
-    start_and_wait_for_preview();
-    tap_button(kSwitch);
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
+    ASSERT_NO_FATAL_FAILURE(tap_button(kSwitch));
     expect_preview_of(kSensor0);
-    tap_button(kSetting);
-    ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
+    ASSERT_NO_FATAL_FAILURE(tap_button(kSetting));
+    ASSERT_TRUE(panel.wait_frame(shows_settings)) << "no grey settings screen";
 
     // Each tap on "Button" changes its label ("Button: 1", "Button: 2").
     for (int tap_count = 1; tap_count <= 2; ++tap_count) {
         SCOPED_TRACE(tap_count);
-        std::vector<uint32_t> label = region(panel.frame(), 10, kCounterTop, 120, 50);
-        tap_settings_button(kCounterTop);
-        EXPECT_TRUE(panel.wait_frame(
-            [&](const PanelFrame &f) { return region(f, 10, kCounterTop, 120, 50) != label; },
-            kTimeout))
-            << "the counting button's label never changed";
+        PanelFrame before;
+        ASSERT_TRUE(panel.frame(&before));
+        std::vector<uint32_t> label = region(before, 10, kCounterTop, 120, 50);
+        ASSERT_NO_FATAL_FAILURE(tap_settings_button(kCounterTop));
+        EXPECT_TRUE(panel.wait_frame([&](const PanelFrame &f) {
+            return region(f, 10, kCounterTop, 120, 50) != label;
+        })) << "the counting button's label never changed";
     }
-    tap_settings_button(kExitTop);
+    ASSERT_NO_FATAL_FAILURE(tap_settings_button(kExitTop));
     expect_preview_of(kSensor0);
     EXPECT_EQ(interrupt_and_wait(), 0);
 }
 
 TEST_F(PanelEndToEnd, SigintEndsWithStatusZeroAfterTheShutdownOrder)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     expect_orderly_shutdown();
 }
 
@@ -319,7 +315,7 @@ TEST_F(PanelEndToEnd, TheSigintLineIsKeptBackBelowTheErrorLevel)
 // would wait in the program's buffer while the handler's line is written at once.
 TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     EXPECT_EQ(interrupt_and_wait(), 0);
     const std::string out = panel.output();
     const size_t started = out.find("RK_MPI_VO_EnableChn success\n");
@@ -334,9 +330,9 @@ TEST_F(PanelEndToEnd, OutputLinesKeepTheirOrderWhenTheOutputIsAFile)
 
 TEST_F(PanelEndToEnd, SigintWhileTheSettingsScreenIsShownStillShutsDown)
 {
-    start_and_wait_for_preview();
-    tap_button(kSetting);
-    ASSERT_TRUE(panel.wait_frame(shows_settings, kTimeout)) << "no grey settings screen";
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
+    ASSERT_NO_FATAL_FAILURE(tap_button(kSetting));
+    ASSERT_TRUE(panel.wait_frame(shows_settings)) << "no grey settings screen";
     expect_orderly_shutdown();
 }
 
@@ -346,21 +342,20 @@ constexpr int kTapRounds = 5;
 
 TEST_F(PanelEndToEnd, QuickTapsMadeWhileTheLedOutputsAreWrittenAreNotLost)
 {
-    start_and_wait_for_preview();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_preview());
     for (int round = 1; round <= kTapRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const char *level = round % 2 == 1 ? "1" : "0";
-        PanelFrame f = panel.frame();
-        ASSERT_TRUE(f.valid());
+        PanelFrame f;
+        ASSERT_TRUE(panel.frame(&f));
         const Spot led_probe = probe(f, kLed);
         // The released look, as the untouched "Switch" shows it. The panel may not have
         // shown the last round's release yet (a slow machine, or an emulated one, makes
         // few frames a second): the press is only told from a released LED.
         const Rgb idle = f.rgb(probe(f, kSwitch).x, probe(f, kSwitch).y);
-        ASSERT_TRUE(panel.wait_frame(
-            [&](const PanelFrame &g) { return !differs(g.rgb(led_probe.x, led_probe.y), idle); },
-            kTimeout))
-            << "LED not shown released";
+        ASSERT_TRUE(panel.wait_frame([&](const PanelFrame &g) {
+            return !differs(g.rgb(led_probe.x, led_probe.y), idle);
+        })) << "LED not shown released";
         ASSERT_TRUE(panel.press(kLed.x + kLed.width / 2, bottom_row(f), [&](const PanelFrame &g) {
             return differs(g.rgb(led_probe.x, led_probe.y), idle);
         })) << "no pressed look of LED";
@@ -394,7 +389,7 @@ TEST_P(PanelStartupFailure, EndsWithTheStatusAndMessageOfTheFailedStep)
     panel.set_faults(c.faults);
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
+    ASSERT_TRUE(panel.wait_exit(&status)) << panel.output();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     std::string out = panel.output();
@@ -428,7 +423,7 @@ TEST_F(PanelEndToEnd, DisplayPortFailureShutsDownAndEndsWithAFailureStatus)
     panel.set_faults("RK_MPI_VO_CreateGraphicsFrameBuffer=0:1");
     panel.start();
     int status = -1;
-    ASSERT_TRUE(panel.wait_exit(kTimeout, &status)) << "still running:\n" << panel.output();
+    ASSERT_TRUE(panel.wait_exit(&status)) << panel.output();
     // compositor_init's -1, as the low byte of the exit status.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
     std::string out = panel.output();

@@ -12,7 +12,6 @@
 #include <linux/input.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -20,7 +19,6 @@ extern char **environ;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kTouchTimeout = test_wait::kDeadline;
 
 // The sensor pictures are small; the stand-in scales them to the capture size.
 constexpr int kPictureWidth = 64;
@@ -162,22 +160,19 @@ void PanelProcess::interrupt() const
         kill(pid_, SIGINT);
 }
 
-bool PanelProcess::wait_exit(std::chrono::milliseconds timeout, int *status)
+::testing::AssertionResult PanelProcess::wait_exit(int *status)
 {
-    const auto deadline = Clock::now() + timeout;
-    while (pid_ > 0) {
-        pid_t done = waitpid(pid_, status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
-            return true;
-        }
-        if (done < 0 && errno != EINTR)
-            return false;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return false;
+    return test_wait::until(
+        [&] {
+            if (pid_ <= 0)
+                return true;
+            pid_t done = waitpid(pid_, status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR))
+                pid_ = -1;
+            return pid_ <= 0;
+        },
+        [&] { return std::string("camera_panel still runs"); }, test_wait::kDeadline,
+        kPollInterval);
 }
 
 void PanelProcess::write_touch(const std::vector<std::array<int, 3>> &records) const
@@ -216,15 +211,13 @@ bool PanelProcess::tap(int x, int y, const FrameCheck &pressed_seen,
 {
     bool seen = press(x, y, pressed_seen);
     lift();
-    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
-    return seen && wait_frame(released_seen, timeout);
+    return seen && wait_frame(released_seen);
 }
 
 bool PanelProcess::press(int x, int y, const FrameCheck &pressed_seen)
 {
     write_touch(touch_down_records(x, y));
-    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kTouchTimeout);
-    return wait_frame(pressed_seen, timeout);
+    return static_cast<bool>(wait_frame(pressed_seen));
 }
 
 void PanelProcess::lift() const
@@ -239,7 +232,7 @@ void PanelProcess::quick_tap(int x, int y) const
     write_touch(records);
 }
 
-PanelFrame PanelProcess::frame() const
+PanelFrame PanelProcess::read_frame() const
 {
     PanelFrame frame;
     DisplayFileReader reader(display_file_);
@@ -254,33 +247,39 @@ PanelFrame PanelProcess::frame() const
     return frame;
 }
 
-bool PanelProcess::wait_frame(const std::function<bool(const PanelFrame &)> &ok,
-                              std::chrono::milliseconds timeout, PanelFrame *last) const
+::testing::AssertionResult PanelProcess::frame(PanelFrame *frame) const
 {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        PanelFrame f = frame();
-        bool good = f.valid() && ok(f);
-        if (last != nullptr)
-            *last = std::move(f);
-        if (good)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
+    return wait_frame([](const PanelFrame &) { return true; }, frame);
 }
 
-bool PanelProcess::wait_file(const std::string &board_path, const std::string &text,
-                             std::chrono::milliseconds timeout) const
+::testing::AssertionResult PanelProcess::wait_frame(const FrameCheck &ok, PanelFrame *last) const
 {
-    const auto deadline = Clock::now() + timeout;
-    while (root_.read(board_path) != text) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
+    PanelFrame f;
+    ::testing::AssertionResult seen = test_wait::until(
+        [&] {
+            f = read_frame();
+            return f.valid() && ok(f);
+        },
+        [&] {
+            return f.valid()
+                       ? "the last frame (number " + std::to_string(f.counter) + ") never showed it"
+                       : std::string("no whole frame could be read from ") + display_file_;
+        },
+        test_wait::kDeadline, kPollInterval);
+    if (last != nullptr)
+        *last = std::move(f);
+    return seen;
+}
+
+::testing::AssertionResult PanelProcess::wait_file(const std::string &board_path,
+                                                   const std::string &text) const
+{
+    return test_wait::until([&] { return root_.read(board_path) == text; },
+                            [&] {
+                                return board_path + " holds \"" + root_.read(board_path) +
+                                       "\", not \"" + text + "\"";
+                            },
+                            test_wait::kDeadline, kPollInterval);
 }
 
 std::string PanelProcess::output() const

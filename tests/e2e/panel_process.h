@@ -5,6 +5,8 @@
 
 #include "sandbox_root.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -23,8 +25,19 @@ struct PanelFrame {
     uint64_t counter = 0;         // frames shown so far
     std::vector<uint32_t> pixels; // B, G, R, A bytes as one little-endian word
 
-    bool valid() const { return width > 0 && height > 0; }
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool valid() const
+    {
+        return width > 0 && height > 0 &&
+               pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
+    // Outside the frame (or in an invalid one): 0, transparent black, which no check
+    // takes for a colour of the panel, so a wrong spot fails with what it saw.
+    uint32_t at(int x, int y) const
+    {
+        if (!valid() || x < 0 || y < 0 || x >= width || y >= height)
+            return 0;
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
     Rgb rgb(int x, int y) const;
 };
 
@@ -36,8 +49,6 @@ struct QuadPicture {
 
 class PanelProcess {
   public:
-    using Clock = std::chrono::steady_clock;
-
     PanelProcess();
     ~PanelProcess(); // kills a process still running
 
@@ -48,8 +59,8 @@ class PanelProcess {
     void start();
     // SIGINT to the process.
     void interrupt() const;
-    // Waits for the end; true with the wait status, false on time-out.
-    bool wait_exit(std::chrono::milliseconds timeout, int *status);
+    // Waits for the end, up to the tests' shared deadline; *status is the wait status.
+    ::testing::AssertionResult wait_exit(int *status);
 
     // A finger on the panel: press at (x, y), held until `pressed_seen` says the
     // panel shows it, then released until `released_seen` says the panel shows that.
@@ -65,20 +76,24 @@ class PanelProcess {
     // wait in the FIFO for the same poll.
     void quick_tap(int x, int y) const;
 
-    // The latest whole frame; invalid while the display file is not there yet.
-    PanelFrame frame() const;
-    // Polls frames until `ok` holds for one; the last frame read is left in *last.
-    bool wait_frame(const std::function<bool(const PanelFrame &)> &ok,
-                    std::chrono::milliseconds timeout, PanelFrame *last = nullptr) const;
+    // The latest whole frame, waited for while none can be read (the display file not
+    // there yet, or a loaded machine's reader not getting a whole copy in time). On a
+    // failure *frame is left invalid and the result says why.
+    ::testing::AssertionResult frame(PanelFrame *frame) const;
+    // Polls frames until `ok` holds for one, up to the tests' shared deadline; `ok` only
+    // sees valid frames. The last frame read is left in *last.
+    ::testing::AssertionResult wait_frame(const FrameCheck &ok, PanelFrame *last = nullptr) const;
     // Polls the file at the board path until it holds `text`.
-    bool wait_file(const std::string &board_path, const std::string &text,
-                   std::chrono::milliseconds timeout) const;
+    ::testing::AssertionResult wait_file(const std::string &board_path,
+                                         const std::string &text) const;
 
     std::string output() const; // standard output so far
     std::string errors() const; // standard error so far
     const SandboxRoot &root() const { return root_; }
 
   private:
+    // One try: the latest whole frame, or an invalid one.
+    PanelFrame read_frame() const;
     void write_touch(const std::vector<std::array<int, 3>> &records) const;
 
     SandboxRoot root_;

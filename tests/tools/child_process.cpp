@@ -31,7 +31,7 @@ int open_output(const std::string &path)
 } // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
-                           const std::string &output_dir, int keep_fd)
+                           const std::string &output_dir, int keep_fd, const std::string &work_dir)
 {
     static int serial = 0;
     std::string stem = output_dir + "/child" + std::to_string(serial++);
@@ -57,16 +57,21 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
         args.push_back(a.data());
     args.push_back(nullptr);
     int out = open_output(out_path_), err = open_output(err_path_);
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     pid_ = fork();
     if (pid_ == 0) {
+        dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (keep_fd >= 0)
             fcntl(keep_fd, F_SETFD, 0);
+        if (!work_dir.empty() && chdir(work_dir.c_str()) != 0)
+            _exit(126);
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
+    close(in);
     close(out);
     close(err);
 }

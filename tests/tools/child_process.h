@@ -12,9 +12,10 @@ class ChildProcess {
   public:
     // Starts argv[0] (looked up in PATH) in this process's environment changed by
     // `env`: "NAME=value" sets a variable, a bare "NAME" removes it. `keep_fd` stays
-    // open in the child; its output goes to files in `output_dir`.
+    // open in the child; its output goes to files in `output_dir`. It runs in
+    // `work_dir` (empty: this process's working directory), its input /dev/null.
     ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
-                 const std::string &output_dir, int keep_fd = -1);
+                 const std::string &output_dir, int keep_fd = -1, const std::string &work_dir = "");
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;

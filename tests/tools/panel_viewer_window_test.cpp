@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -197,12 +198,28 @@ class ViewerWindow : public ::testing::Test {
         close(fds[1]);
         // The number and its line end come in two writes; closing the pipe before
         // the second one would make the server give up.
+        // A server that hangs before telling must not hang the test.
         std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        bool told = false;
+        ::testing::AssertionResult answered = test_wait::until(
+            [&] {
+                pollfd ready = {fds[0], POLLIN, 0};
+                char c;
+                while (poll(&ready, 1, 0) == 1) {
+                    if (read(fds[0], &c, 1) != 1)
+                        return true; // the server ended
+                    if (c == '\n')
+                        return told = true;
+                    number += c;
+                }
+                return false;
+            },
+            [&] { return "Xvfb told no display number; it said:\n" + x_server_->errors(); },
+            test_wait::kDeadline, std::chrono::milliseconds(20));
         close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(told && !number.empty()) << "Xvfb did not start; it said:\n"
+                                             << x_server_->errors();
         display_ = ":" + number;
     }
 

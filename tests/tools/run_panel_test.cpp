@@ -1,7 +1,9 @@
 // scripts/run-panel as a newcomer meets it: without a display it writes snapshots
 // and says where; a viewer that cannot open a window gives way to the snapshots; a
 // second run on the same sandbox refuses and names the running panel instead of
-// deleting the sandbox under it.
+// deleting the sandbox under it; a panel that fails leaves its reason on the
+// terminal; the set-up and build before the first run are only the panel's; and
+// the set-up's check before every run only reads the package database.
 
 #include "child_process.h"
 #include "sandbox_root.h"
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,19 +46,28 @@ class RunPanel : public ::testing::Test {
     }
 
     // run-panel on this build's programs, with the sandbox `run_dir` (under the
-    // test's directory) and `display` as DISPLAY (empty: unset).
-    ChildProcess *start(const std::string &run_dir, const std::string &display)
+    // test's directory), `display` as DISPLAY (empty: unset) and `more_env` besides.
+    ChildProcess *start(const std::string &run_dir, const std::string &display,
+                        const std::vector<std::string> &more_env = {})
+    {
+        return start_script(RUN_PANEL_PATH, {"--bin", test_bin_dir()}, run_dir, display, more_env);
+    }
+
+    // The run-panel script at `script` with `args`, as start() runs it.
+    ChildProcess *start_script(const std::string &script, const std::vector<std::string> &args,
+                               const std::string &run_dir, const std::string &display,
+                               const std::vector<std::string> &more_env)
     {
         std::vector<std::string> env = {
             "PANEL_RUN_DIR=" + dir_ + "/" + run_dir, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
             // SDL keeps allocations until exit; leaks are the end-to-end tests' concern.
             "ASAN_OPTIONS=detect_leaks=0"};
         env.push_back(display.empty() ? "DISPLAY" : "DISPLAY=" + display);
+        env.insert(env.end(), more_env.begin(), more_env.end());
+        std::vector<std::string> argv = {"bash", script};
+        argv.insert(argv.end(), args.begin(), args.end());
         runs_.push_back(
-            Run{std::make_unique<ChildProcess>(
-                    std::vector<std::string>{"bash", RUN_PANEL_PATH, "--bin", test_bin_dir()}, env,
-                    dir_),
-                dir_ + "/" + run_dir + ".lock"});
+            Run{std::make_unique<ChildProcess>(argv, env, dir_), dir_ + "/" + run_dir + ".lock"});
         return runs_.back().process.get();
     }
 
@@ -151,5 +164,218 @@ TEST_F(RunPanel, SecondRunOnTheSameSandboxRefusesAndNamesTheRunningPanel)
     EXPECT_TRUE(said(other, "sandbox root " + dir_ + "/other"));
     EXPECT_TRUE(snapshot_written(dir_ + "/other/panel.png"));
 }
+
+struct PanelFailure {
+    const char *name;
+    const char *env;    // what makes the panel fail
+    int status;         // the panel's exit status, which run-panel ends with too
+    const char *reason; // the log line that says why
+};
+
+void PrintTo(const PanelFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailingPanel : public RunPanel, public ::testing::WithParamInterface<PanelFailure> {};
+
+TEST_P(FailingPanel, EndsWithItsStatusAndShowsTheLastLinesOfItsLog)
+{
+    const PanelFailure &c = GetParam();
+    ChildProcess *run = start("run", "", {c.env});
+    int status = -1;
+    ASSERT_TRUE(run->wait_exit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status;
+    const std::string out = run->output(), err = run->errors();
+    EXPECT_NE(out.find("camera_panel ended with status " + std::to_string(c.status)),
+              std::string::npos)
+        << out;
+    const std::string heading = "the last lines of " + dir_ + "/run/camera_panel.log:\n";
+    const size_t shown = err.find(heading);
+    ASSERT_NE(shown, std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason, shown + heading.size()), std::string::npos) << err;
+    EXPECT_EQ(err.back(), '\n') << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FailingPanel,
+    ::testing::Values(PanelFailure{"MissingFont", "PANEL_FONT_FILE=/nonexistent/montserrat.woff", 1,
+                                   "cannot load the UI font \"/nonexistent/montserrat.woff\""},
+                      // Its last line has no line end.
+                      PanelFailure{"CameraThatCannotStart",
+                                   "PANEL_FAULTS=RK_MPI_VI_EnableChn=0xA0088009", 9,
+                                   "rockit_pipe_get_video error"}),
+    [](const ::testing::TestParamInfo<PanelFailure> &param_info) { return param_info.param.name; });
+
+void write_script(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << "#!/bin/sh\n" << text;
+    chmod(path.c_str(), 0755);
+}
+
+// run-panel without --bin, in a checkout of its own whose scripts/setup and `cmake` only
+// note how they were called. The stand-in cmake's build "makes" each target it is asked
+// for by linking this build's program of that name into the checkout's build/bin: the
+// panel then runs only if those targets are all that run-panel needs.
+class RunPanelSetUpAndBuild : public RunPanel {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(mkdir(top_.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((top_ + "/scripts").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(stubs_.c_str(), 0755), 0);
+        for (const char *script : {"run-panel", "build"}) {
+            const std::string real =
+                std::string(RUN_PANEL_PATH).substr(0, std::string(RUN_PANEL_PATH).rfind('/') + 1);
+            ASSERT_EQ(symlink((real + script).c_str(), (top_ + "/scripts/" + script).c_str()), 0);
+        }
+        write_script(top_ + "/scripts/setup", "echo \"setup $*\" >>\"" + calls_ + "\"\n");
+        write_script(stubs_ + "/cmake", "echo \"cmake $*\" >>\"" + calls_ + "\"\n" + R"(
+if [ "$1" = --build ]; then
+  bin=$2/bin
+  mkdir -p "$bin"
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do shift; done
+  [ $# -gt 0 ] && shift
+  for target in "$@"; do
+    ln -sf ")" + test_bin_dir() + R"(/$target" "$bin/$target"
+    echo "[100%] Built target $target"
+  done
+else
+  while [ $# -gt 0 ] && [ "$1" != -B ]; do shift; done
+  mkdir -p "$2" && : >"$2/CMakeCache.txt"
+fi
+)");
+    }
+
+    // A whole run: the snapshot written, then Ctrl-C.
+    ChildProcess *run_until_a_snapshot()
+    {
+        const std::string png = dir_ + "/run/panel.png";
+        unlink(png.c_str()); // an earlier run's
+        const char *path = getenv("PATH");
+        ChildProcess *run = start_script(
+            top_ + "/scripts/run-panel", {}, "run", "",
+            {"PATH=" + stubs_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"), "PANEL_JOBS=2"});
+        EXPECT_TRUE(snapshot_written(png)) << run->output() << run->errors();
+        stop(run);
+        return run;
+    }
+
+    const std::string top_ = dir_ + "/checkout";
+    const std::string stubs_ = dir_ + "/stubs";
+    const std::string calls_ = dir_ + "/calls";
+};
+
+TEST_F(RunPanelSetUpAndBuild, SetsUpAndBuildsOnlyThePanelsProgramsAndShowsTheBuildGoing)
+{
+    ChildProcess *run = run_until_a_snapshot();
+    EXPECT_NE(run->output().find("[100%] Built target camera_panel\n"), std::string::npos)
+        << run->output();
+    const std::string build = top_ + "/build";
+    const std::string calls = read_text(calls_);
+    // A new build directory is made without the tests, whose frameworks setup --panel
+    // does not install.
+    EXPECT_EQ(calls, "setup --panel\n"
+                     "cmake -G Ninja -S " +
+                         top_ + " -B " + build +
+                         " -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF\n"
+                         "cmake --build " +
+                         build + " -j 2 --target camera_panel panel-viewer panel-snapshot\n");
+
+    // Again: the build directory is there, so only the build runs, which CMake's own
+    // check configures again when a CMake file changed.
+    ASSERT_EQ(unlink(calls_.c_str()), 0);
+    run_until_a_snapshot();
+    const std::string again = read_text(calls_);
+    EXPECT_EQ(again.find(" -S "), std::string::npos) << again;
+    EXPECT_NE(again.find("cmake --build " + build), std::string::npos) << again;
+}
+
+struct SetupCase {
+    const char *name;
+    const char *option;
+    const char *not_installed; // blank-separated; the package database lists them last
+    const char *installs;      // the apt-get install line; empty: apt is never asked
+};
+
+void PrintTo(const SetupCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetupCheck : public RunPanel, public ::testing::WithParamInterface<SetupCase> {};
+
+// scripts/setup, run before every run-panel, in a checkout whose font and armhf files
+// are there, over a package database (dpkg, dpkg-query) that says what the case says;
+// apt-get and apt-cache only note their calls.
+TEST_P(SetupCheck, AsksOnlyThePackageDatabaseAndInstallsWhatIsMissing)
+{
+    const SetupCase &c = GetParam();
+    const std::string top = dir_ + "/checkout", stubs = dir_ + "/stubs", apt = dir_ + "/apt";
+    for (const std::string &d : {top, top + "/scripts", top + "/.deps", top + "/.deps/fonts",
+                                 top + "/.deps/armhf-sysroot", stubs})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    const std::string real = RUN_PANEL_PATH;
+    ASSERT_EQ(symlink((real.substr(0, real.rfind('/') + 1) + "setup").c_str(),
+                      (top + "/scripts/setup").c_str()),
+              0);
+    std::ofstream(top + "/.deps/fonts/montserrat-latin-500-normal.woff") << "wOFF";
+    const std::string sysroot = top + "/.deps/armhf-sysroot";
+    std::ofstream(sysroot + "/.packages")
+        << sysroot
+        << " libgstrtspserver-1.0-0=1.0 libgstrtspserver-1.0-dev=1.0 "
+           "libgstreamer-plugins-base1.0-dev=1.0\n";
+    write_script(stubs + "/dpkg", R"(case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) echo armhf ;;
+  *) exit 1 ;;
+esac
+)");
+    // As dpkg-query names them: the native architecture's "same" packages with ":amd64".
+    write_script(stubs + "/dpkg-query", std::string("missing=' ") + c.not_installed + R"( '
+shift 2
+for p in "$@"; do
+  case $missing in *" $p "*) ;; *) case $p in *:*) echo "installed $p 1.0" ;; *) echo "installed $p:amd64 1.0" ;; esac ;; esac
+done
+for p in "$@"; do
+  case $missing in *" $p "*) echo "not-installed $p " ;; esac
+done
+)");
+    for (const char *tool : {"apt-get", "apt-cache"})
+        write_script(stubs + "/" + tool,
+                     "echo \"" + std::string(tool) + " $*\" >>\"" + apt + "\"\n");
+    write_script(stubs + "/npm", "exit 0\n");
+
+    const char *path = getenv("PATH");
+    std::vector<std::string> argv = {"bash", top + "/scripts/setup"};
+    if (*c.option != '\0')
+        argv.emplace_back(c.option);
+    ChildProcess setup(argv, {"PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+                       dir_);
+    int status = -1;
+    ASSERT_TRUE(setup.wait_exit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << setup.output() << setup.errors();
+    const std::string calls = read_text(apt);
+    if (*c.installs == '\0') {
+        EXPECT_EQ(calls, "");
+        EXPECT_EQ(setup.output(), "");
+    } else {
+        EXPECT_EQ(calls, std::string("apt-get update -q\n") + c.installs + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, SetupCheck,
+    ::testing::Values(SetupCase{"EverythingThere", "", "", ""},
+                      SetupCase{"PanelsThere", "--panel", "", ""},
+                      // The test tools are not the panel's.
+                      SetupCase{"PanelsThereTestToolsNot", "--panel", "qemu-user ffmpeg", ""},
+                      SetupCase{"OneOfThePanelsMissing", "--panel", "ninja-build",
+                                "apt-get install -y -q --no-install-recommends ninja-build"},
+                      SetupCase{"TestToolsMissing", "", "qemu-user libgtest-dev:armhf",
+                                "apt-get install -y -q --no-install-recommends "
+                                "qemu-user libgtest-dev:armhf"}),
+    [](const ::testing::TestParamInfo<SetupCase> &param_info) { return param_info.param.name; });
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "png_write.h"
 #include "sample_screen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,25 +28,57 @@ void snapshot_flush(lv_disp_drv_t *drv, const lv_area_t *area, lv_color_t *px)
     lv_disp_flush_ready(drv);
 }
 
-int parse_size(const char *text, int fallback)
+constexpr int kMinSide = 64;
+// The UI library's largest image.
+constexpr int kMaxSide = 2047;
+
+void usage(FILE *to)
 {
-    if (text == nullptr)
-        return fallback;
-    int v = std::atoi(text);
-    return v >= 64 && v <= 2047 ? v : fallback;
+    std::fprintf(to,
+                 "usage: lvgl-snapshot OUT.png [WIDTH HEIGHT]\n"
+                 "Renders the UI library's sample screen (buttons normal, pressed and focused,\n"
+                 "switches, a card, an image) with the default theme and writes it to OUT.png.\n"
+                 "  WIDTH HEIGHT  the screen's size in pixels, each %d to %d (default 480 320)\n",
+                 kMinSide, kMaxSide);
+}
+
+// A side of the screen from the command line; false (with a message) when it is no
+// whole number the screen can have.
+bool parse_side(const char *name, const char *text, int *side)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < kMinSide || v > kMaxSide) {
+        std::fprintf(stderr, "lvgl-snapshot: %s \"%s\" is not a whole number from %d to %d\n", name,
+                     text, kMinSide, kMaxSide);
+        return false;
+    }
+    *side = static_cast<int>(v);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.png [WIDTH HEIGHT]\n", argv[0]);
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc >= 2 && argv[1][0] == '-') {
+        std::fprintf(stderr, "lvgl-snapshot: unknown option %s\n", argv[1]);
+        usage(stderr);
         return 2;
     }
-    Screen screen{parse_size(argc > 2 ? argv[2] : nullptr, 480),
-                  parse_size(argc > 3 ? argv[3] : nullptr, 320),
-                  {}};
+    if (argc != 2 && argc != 4) {
+        usage(stderr);
+        return 2;
+    }
+    Screen screen{480, 320, {}};
+    if (argc == 4 && (!parse_side("WIDTH", argv[2], &screen.width) ||
+                      !parse_side("HEIGHT", argv[3], &screen.height)))
+        return 2;
     screen.pixels.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), 0);
     std::vector<lv_color_t> buf(screen.pixels.size());
 

@@ -10,7 +10,7 @@ const char kViewerUsage[] =
     "GPIO 117 (LED), 121 (LED inverse) and 145 (RELAY) from DIR/sys/class/gpio.\n"
     "  --display FILE  display file (default: $PANEL_DISPLAY_FILE)\n"
     "  --sysroot DIR   sandbox root (default: $PANEL_SYSROOT)\n"
-    "  --help          this text\n";
+    "  -h, --help      this text\n";
 
 namespace {
 

@@ -1,0 +1,9 @@
+# --help and -h of every program and script run by hand, and the command lines the
+# tools refuse.
+panel_add_test(NAME tools_help_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_test.cpp
+                       ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+               LIBS panel_test_wait panel_test_support)
+target_compile_definitions(tools_help_test PRIVATE PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(tools_help_test lvgl-snapshot panel-snapshot panel-viewer scanout-demo
+                 scanout-demo-libdrm stream-camera rtsp_measure)
