@@ -144,7 +144,8 @@ Drained OutputQueue::send_datagrams(int fd, const sockaddr_in &to, size_t budget
             messages[count].msg_hdr.msg_iovlen = 1;
             ++count;
         }
-        int sent = sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT | MSG_NOSIGNAL);
+        int sent =
+            sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;

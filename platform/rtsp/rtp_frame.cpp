@@ -36,8 +36,8 @@ void RtpPacketizer::add_packet(RtpFrame *frame, uint32_t rtp_time, const uint8_t
     frame->ends.push_back(frame->bytes.size());
 }
 
-SharedFrame RtpPacketizer::packetize(const std::vector<NalUnit> &nals, uint32_t rtp_time,
-                                     bool key, uint64_t serial)
+SharedFrame RtpPacketizer::packetize(const std::vector<NalUnit> &nals, uint32_t rtp_time, bool key,
+                                     uint64_t serial)
 {
     auto frame = std::make_shared<RtpFrame>();
     frame->serial = serial;

@@ -17,8 +17,8 @@ struct ClientSession {
     std::string id;
     std::shared_ptr<LiveSession> stream;
     bool interleaved = false;
-    uint8_t channel = 0;   // interleaved: RTP's channel, RTCP's is the next
-    sockaddr_in rtp_to{};  // UDP: where RTP and RTCP go
+    uint8_t channel = 0;  // interleaved: RTP's channel, RTCP's is the next
+    sockaddr_in rtp_to{}; // UDP: where RTP and RTCP go
     sockaddr_in rtcp_to{};
     OutputQueue datagrams; // UDP: frames waiting to be sent
     bool playing = false;
@@ -44,13 +44,13 @@ struct Connection {
     std::string local_address; // the address the client reached, dotted
     std::string input;
     OutputQueue output;
-    bool wants_output = false;   // the socket took not all that waits
-    uint32_t events = 0;         // what the epoll set watches for
-    bool broken = false;         // to be closed by the loop
+    bool wants_output = false;    // the socket took not all that waits
+    uint32_t events = 0;          // what the epoll set watches for
+    bool broken = false;          // to be closed by the loop
     uint64_t linger_until_us = 0; // refused: closed at this time
     uint64_t opened_us = 0;
-    uint64_t heard_us = 0;     // last data from the client
-    bool requested = false;    // a whole request came
+    uint64_t heard_us = 0;  // last data from the client
+    bool requested = false; // a whole request came
     std::vector<std::unique_ptr<ClientSession>> sessions;
     std::unique_ptr<HeldDescribe> held;
 };

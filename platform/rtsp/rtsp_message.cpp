@@ -25,20 +25,34 @@ bool same_name(const std::string &a, const char *b)
 const char *reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Request Entity Too Large";
-    case 453: return "Not Enough Bandwidth";
-    case 454: return "Session Not Found";
-    case 455: return "Method Not Valid in This State";
-    case 459: return "Aggregate Operation Not Allowed";
-    case 461: return "Unsupported Transport";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "RTSP Version Not Supported";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Request Entity Too Large";
+    case 453:
+        return "Not Enough Bandwidth";
+    case 454:
+        return "Session Not Found";
+    case 455:
+        return "Method Not Valid in This State";
+    case 459:
+        return "Aggregate Operation Not Allowed";
+    case 461:
+        return "Unsupported Transport";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "RTSP Version Not Supported";
+    default:
+        return "Error";
     }
 }
 
@@ -154,8 +168,8 @@ std::string rtsp_partial_cseq(const std::string &input)
     return "";
 }
 
-std::string rtsp_answer(int status, const std::string &cseq, const std::vector<std::string> &headers,
-                        const std::string &body)
+std::string rtsp_answer(int status, const std::string &cseq,
+                        const std::vector<std::string> &headers, const std::string &body)
 {
     std::string text = "RTSP/1.0 " + std::to_string(status) + " " + reason(status) + "\r\n";
     if (!cseq.empty())

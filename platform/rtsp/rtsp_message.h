@@ -25,12 +25,12 @@ struct RtspRequest {
 };
 
 enum class Taken {
-    kNothing,         // no whole request or interleaved frame yet
-    kRequest,         // a request, taken off the input
-    kInterleaved,     // a '$' frame from the client (its receiver reports), skipped
-    kHeadTooLarge,    // no end of the headers within kMaxRequestHead
-    kBodyTooLarge,    // a Content-Length beyond kMaxRequestBody
-    kMalformed,       // not a request line
+    kNothing,      // no whole request or interleaved frame yet
+    kRequest,      // a request, taken off the input
+    kInterleaved,  // a '$' frame from the client (its receiver reports), skipped
+    kHeadTooLarge, // no end of the headers within kMaxRequestHead
+    kBodyTooLarge, // a Content-Length beyond kMaxRequestBody
+    kMalformed,    // not a request line
 };
 
 // Takes the next request or interleaved frame off the front of `input`.
@@ -41,8 +41,7 @@ std::string rtsp_partial_cseq(const std::string &input);
 
 // A whole answer; `headers` are complete lines without their CRLF.
 std::string rtsp_answer(int status, const std::string &cseq,
-                        const std::vector<std::string> &headers = {},
-                        const std::string &body = "");
+                        const std::vector<std::string> &headers = {}, const std::string &body = "");
 
 // The path of an RTSP URL ("rtsp://host:port/live/0?x" -> "/live/0"); "" when it has none.
 std::string rtsp_url_path(const std::string &url);

@@ -24,7 +24,8 @@ std::string without_trailing_slash(std::string text)
 
 bool ends_with(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The URL of the stream's one track, from a URL of the stream or of the track.
@@ -205,8 +206,8 @@ void RtspServer::handle_setup(Connection *client, const RtspRequest &request, ui
     reply_transport += ";ssrc=" + hex32(stream->ssrc());
     answer(client, rtsp_answer(200, request.cseq,
                                {"Transport: " + reply_transport,
-                                "Session: " + session->id + ";timeout=" +
-                                    std::to_string(limits_.session_us / 1000000)}));
+                                "Session: " + session->id +
+                                    ";timeout=" + std::to_string(limits_.session_us / 1000000)}));
 }
 
 void RtspServer::handle_play(Connection *client, const RtspRequest &request, uint64_t now)
@@ -224,13 +225,15 @@ void RtspServer::handle_play(Connection *client, const RtspRequest &request, uin
     uint32_t rtp_time = start.frames.empty() ? start.rtp_time : start.frames.front()->rtp_time;
     std::vector<std::string> headers = {"Session: " + session->id, "Range: npt=now-"};
     if (!session->playing)
-        headers.push_back("RTP-Info: url=" + track_url(request.url) + ";seq=" +
-                          std::to_string(seq) + ";rtptime=" + std::to_string(rtp_time));
-    answer(client, rtsp_answer(200, request.cseq, headers));
-    if (session->playing)
+        headers.push_back("RTP-Info: url=" + track_url(request.url) +
+                          ";seq=" + std::to_string(seq) + ";rtptime=" + std::to_string(rtp_time));
+    if (session->playing) {
+        answer(client, rtsp_answer(200, request.cseq, headers));
         return;
+    }
     session->playing = true;
     session->stream->count_feed(1);
+    answer(client, rtsp_answer(200, request.cseq, headers));
     session->next_serial = start.next_serial;
     session->waiting_for_key = start.frames.empty();
     // A sender report first, so the client can place the first frame in time at once;

@@ -55,7 +55,8 @@ ServerLimits server_limits_now()
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
         size_t soft = static_cast<size_t>(files.rlim_cur);
         size_t reserve = descriptor_reserve(soft);
-        limits.max_connections = std::min(limits.max_connections, soft > reserve ? soft - reserve : 1);
+        limits.max_connections =
+            std::min(limits.max_connections, soft > reserve ? soft - reserve : 1);
     }
     limits.first_request_us = timeout_us(g_first_request_ms, ServerLimits::kDefaultFirstRequestMs);
     limits.idle_us = timeout_us(g_idle_ms, ServerLimits::kDefaultIdleMs);

@@ -31,6 +31,14 @@ panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_stream_test.cpp
                LIBS panel_rtsp_test_support LABELS threaded NETNS TIMEOUT 600 ENV ${RTSP_TEST_ENV})
 
+panel_add_test(NAME rtsp_bounds_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_bounds_test.cpp
+               LIBS panel_rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+# At a board's descriptor limit, which it sets for the whole program.
+panel_add_test(NAME rtsp_limit_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_limit_test.cpp
+               LIBS panel_rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+
 panel_add_test(NAME rtsp_time_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_time_test.cpp
                LIBS panel_rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
