@@ -51,7 +51,8 @@ std::string udp_transport(int index)
 const char *const kTcpTransport = "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n";
 
 // The reply's status, with its CSeq checked against the request's.
-::testing::AssertionResult answered(const RtspReply &reply, int status, const RtspWireClient &client)
+::testing::AssertionResult answered(const RtspReply &reply, int status,
+                                    const RtspWireClient &client)
 {
     if (reply.status != status)
         return ::testing::AssertionFailure()
@@ -111,10 +112,11 @@ TEST_F(RtspBoundsTest, OversizedRequestIsRefusedAndClosedWhileAPlayerGoesOn)
                                  [&] { return std::to_string(rig.stats().feeds) + " playing"; }));
     const std::string line = "X-Filler: " + std::string(100, 'a') + "\r\n";
     const Oversized cases[] = {
-        {"header lines without end", std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 7\r\n",
-         line, 400},
-        {"one endless header line", std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 7\r\nX: ",
-         std::string(100, 'b'), 400},
+        {"header lines without end",
+         std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 7\r\n", line, 400},
+        {"one endless header line",
+         std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 7\r\nX: ", std::string(100, 'b'),
+         400},
         {"a body beyond the bound",
          std::string("SET_PARAMETER ") + kLiveUrl +
              " RTSP/1.0\r\nCSeq: 7\r\nContent-Length: 10000000\r\n\r\n",
@@ -157,12 +159,12 @@ TEST_F(RtspBoundsTest, SetupAfterSetupOnOneConnectionMakesNoNewSession)
             ASSERT_TRUE(answered(client.request("SETUP", kTrackUrl, transport), 455, client));
     }
     EXPECT_EQ(rtsp_test_rtsp_sessions(rig.server()), 1);
-    EXPECT_TRUE(answered(client.request("SETUP", kTrackUrl, udp_transport(99) + "Session: 1234\r\n"),
-                         454, client))
+    EXPECT_TRUE(answered(
+        client.request("SETUP", kTrackUrl, udp_transport(99) + "Session: 1234\r\n"), 454, client))
         << "a session nobody has";
     // The connection's own session still plays.
-    EXPECT_TRUE(answered(client.request("PLAY", kLiveUrl, "Session: " + session + "\r\n"), 200,
-                         client));
+    EXPECT_TRUE(
+        answered(client.request("PLAY", kLiveUrl, "Session: " + session + "\r\n"), 200, client));
     EXPECT_EQ(rig.stats().feeds, 1);
 }
 
@@ -236,9 +238,9 @@ TEST_F(RtspBoundsTest, ConnectionFloodAtTheCapLeavesRoomForAPlayer)
         ASSERT_TRUE(flood.back()->connect(kPort)) << "connection " << i;
     }
     // The newest take the places of the oldest idle ones.
-    EXPECT_TRUE(test_wait::until(
-        [&] { return flood.front()->wait_closed(std::chrono::milliseconds(10)); },
-        [] { return "the oldest idle connection stayed"; }));
+    EXPECT_TRUE(
+        test_wait::until([&] { return flood.front()->wait_closed(std::chrono::milliseconds(10)); },
+                         [] { return "the oldest idle connection stayed"; }));
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "tcp", 50);
     EXPECT_TRUE(ended_cleanly(player.get()));
     EXPECT_EQ(decoded_frames(player->output()), 50);

@@ -204,8 +204,8 @@ TEST_F(RtspLimitTest, OutOfDescriptorsTheServerWaitsWithoutSpinningThenServes)
     const bool connected =
         connect(client, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
     const std::string options = std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 1\r\n\r\n";
-    const bool asked = send(client, options.data(), options.size(), MSG_NOSIGNAL) ==
-                       ssize_t(options.size());
+    const bool asked =
+        send(client, options.data(), options.size(), MSG_NOSIGNAL) == ssize_t(options.size());
     // Two seconds out of descriptors: a loop that spun on the listening socket would
     // burn them whole.
     std::this_thread::sleep_for(std::chrono::seconds(2));
