@@ -63,12 +63,12 @@ std::unique_ptr<ReferenceServer> ReferenceServer::start(const H264Clip &clip)
     }
     Parts *raw = parts.get();
     parts->thread = std::thread([raw] { g_main_loop_run(raw->loop); });
-    parts->feeder = std::make_unique<FrameFeeder>(clip, [raw](const uint8_t *data, int len,
-                                                              uint64_t) {
-        std::lock_guard<std::mutex> lock(raw->mutex);
-        if (raw->feed != nullptr)
-            gst_app_src_push_buffer(raw->feed, gst_buffer_new_memdup(data, size_t(len)));
-    });
+    parts->feeder =
+        std::make_unique<FrameFeeder>(clip, [raw](const uint8_t *data, int len, uint64_t) {
+            std::lock_guard<std::mutex> lock(raw->mutex);
+            if (raw->feed != nullptr)
+                gst_app_src_push_buffer(raw->feed, gst_buffer_new_memdup(data, size_t(len)));
+        });
     return std::unique_ptr<ReferenceServer>(new ReferenceServer(std::move(parts)));
 }
 

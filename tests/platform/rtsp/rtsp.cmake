@@ -37,11 +37,15 @@ panel_add_test(NAME rtsp_time_test
                LIBS panel_rtsp_test_support LABELS threaded NETNS)
 
 # Measurement of the server's goals, against GStreamer's own RTSP server and client
-# too; not a test. It runs GStreamer, so it gets the sanitizer settings GStreamer needs.
-pkg_check_modules(GST_REFERENCE REQUIRED IMPORTED_TARGET gstreamer-rtsp-server-1.0
-                  gstreamer-app-1.0)
-add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp_measure.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/reference_server.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
-target_link_libraries(rtsp_measure PRIVATE panel_rtsp_test_support PkgConfig::GST_REFERENCE)
-panel_warnings(rtsp_measure)
+# too; not a test, and a tool of the PC's only (the armhf build has no GStreamer RTSP
+# server to compare with). It runs GStreamer, so it gets the sanitizer settings that
+# GStreamer needs.
+if(NOT CMAKE_CROSSCOMPILING)
+    pkg_check_modules(GST_REFERENCE REQUIRED IMPORTED_TARGET gstreamer-rtsp-server-1.0
+                      gstreamer-app-1.0)
+    add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp_measure.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/reference_server.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
+    target_link_libraries(rtsp_measure PRIVATE panel_rtsp_test_support PkgConfig::GST_REFERENCE)
+    panel_warnings(rtsp_measure)
+endif()

@@ -89,9 +89,19 @@ bool play_first_frame(const LiveStreamRig &rig, const char *transport, FirstFram
     return true;
 }
 
-// The server's own part: from connecting to the last packet of the first frame, for a
-// client that only reads (RTSP over TCP, RTP interleaved).
-bool receive_first_frame(double *seconds)
+bool payload_starts_idr(const InterleavedPacket &packet, const RtpHeader &rtp)
+{
+    for (int type : rtp_h264_nal_types(&packet.data[rtp.payload_offset],
+                                       packet.data.size() - rtp.payload_offset))
+        if (type == 5)
+            return true;
+    return false;
+}
+
+// The server's own part: from connecting to the last packet of the first frame (with
+// `key_frame`, of the first key frame), for a client that only reads (RTSP over TCP,
+// RTP interleaved).
+bool receive_first_frame(double *seconds, bool key_frame = false)
 {
     Clock::time_point start = Clock::now();
     RtspWireClient client;
@@ -99,8 +109,12 @@ bool receive_first_frame(double *seconds)
         return false;
     InterleavedPacket packet;
     RtpHeader rtp;
+    bool counts = !key_frame;
     while (client.next_packet(&packet, test_wait::kDeadline)) {
-        if (packet.channel == 0 && rtp_parse(packet.data, &rtp) && rtp.marker) {
+        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
+            continue;
+        counts = counts || payload_starts_idr(packet, rtp);
+        if (counts && rtp.marker) {
             *seconds = seconds_since(start);
             return true;
         }
@@ -339,41 +353,11 @@ bool port_answers()
     return client.connect(554) && client.request("OPTIONS", kLiveUrl).status == 200;
 }
 
-bool payload_starts_idr(const InterleavedPacket &packet, const RtpHeader &rtp)
-{
-    for (int type : rtp_h264_nal_types(&packet.data[rtp.payload_offset],
-                                       packet.data.size() - rtp.payload_offset))
-        if (type == 5)
-            return true;
-    return false;
-}
-
-// From connecting to the last packet of the first key frame the client gets.
-bool receive_key_frame(double *seconds)
-{
-    Clock::time_point start = Clock::now();
-    RtspWireClient client;
-    if (!client.connect(554) || !client.play(kLiveUrl).empty())
-        return false;
-    InterleavedPacket packet;
-    RtpHeader rtp;
-    bool in_key_frame = false;
-    while (client.next_packet(&packet, test_wait::kDeadline)) {
-        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
-            continue;
-        in_key_frame = in_key_frame || payload_starts_idr(packet, rtp);
-        if (in_key_frame && rtp.marker) {
-            *seconds = seconds_since(start);
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Round {
     double cpu_share = 0; // of one core
     int threads = 0;
     int clients_lost = 0;
+    std::string lost_said; // what the first lost client said
     double key_frame_s = 0;
 };
 
@@ -389,12 +373,12 @@ bool measure_round(const std::string &clip_path, const char *which, int count, i
     }
     // The first client makes GStreamer's shared media; the late joiner comes after.
     double first = 0;
-    receive_key_frame(&first);
+    receive_first_frame(&first, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     std::vector<double> joins;
     for (int i = 0; i < 3; ++i) {
         double join = 0;
-        if (!receive_key_frame(&join))
+        if (!receive_first_frame(&join, true))
             return false;
         joins.push_back(join);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -415,8 +399,12 @@ bool measure_round(const std::string &clip_path, const char *which, int count, i
     out->threads = after.threads;
     out->key_frame_s = median(joins);
     out->clients_lost = 0;
-    for (std::unique_ptr<ChildProcess> &client : clients)
-        out->clients_lost += !client->running();
+    for (std::unique_ptr<ChildProcess> &client : clients) {
+        if (client->running())
+            continue;
+        if (out->clients_lost++ == 0)
+            out->lost_said = client->errors().substr(0, 300);
+    }
     clients.clear();
     return server.running();
 }
@@ -439,6 +427,8 @@ int measure_compare(int count, int seconds, int rounds)
                         "clients lost; late joiner's key frame %.1f ms after connecting\n",
                         round, which[w], count, 100 * result.cpu_share, result.threads,
                         result.clients_lost, 1000 * result.key_frame_s);
+            if (result.clients_lost > 0)
+                std::printf("  the first lost client said: %s\n", result.lost_said.c_str());
             std::fflush(stdout);
         }
     }
