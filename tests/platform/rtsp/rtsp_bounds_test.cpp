@@ -346,6 +346,13 @@ TEST_F(RtspBoundsTest, DeletingTheServerWithBusyClientsAndAHalfSentRequestReturn
     ASSERT_TRUE(clients.back()->connect(kPort));
     ASSERT_TRUE(clients.back()->send_raw(std::string("DESCRIBE ") + kLiveUrl +
                                          " RTSP/1.0\r\nCSeq: 1\r\nAccept: appl"));
+    // One in the middle of a flood of header lines, still below the bound.
+    clients.push_back(std::make_unique<RtspWireClient>());
+    ASSERT_TRUE(clients.back()->connect(kPort));
+    std::string flood = std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 1\r\n";
+    while (flood.size() < 10000)
+        flood += "X-Filler: " + std::string(90, 'a') + "\r\n";
+    ASSERT_TRUE(clients.back()->send_raw(flood));
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "udp", 100000);
     ASSERT_TRUE(test_wait::until([&] { return decoded_frames(player->output()) > 5; },
                                  [&] { return player->errors(); }));
