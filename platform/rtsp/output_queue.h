@@ -22,8 +22,10 @@ enum class Drained {
 class OutputQueue {
   public:
     void push_bytes(std::string bytes);
-    // `channel`: the interleaved channel its packets go on over a stream socket.
-    void push_frame(const SharedFrame &frame, uint8_t channel = 0);
+    // `channel`: the interleaved channel its packets go on over a stream socket;
+    // `seq_shift`: how far this client's sequence numbers are behind the shared ones
+    // (the packets of the frames it lost), so that it sees no gap.
+    void push_frame(const SharedFrame &frame, uint8_t channel = 0, uint16_t seq_shift = 0);
 
     bool empty() const { return items_.empty(); }
     // Frames (and their bytes) queued and not wholly sent: how far the client lags.
@@ -45,6 +47,7 @@ class OutputQueue {
         SharedFrame frame; // null: `bytes`
         std::string bytes;
         uint8_t channel = 0;
+        uint16_t seq_shift = 0;
         size_t packet = 0; // the frame's next packet
         size_t offset = 0; // bytes of the item (or of that packet, header included) sent
     };

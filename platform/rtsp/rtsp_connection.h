@@ -24,6 +24,7 @@ struct ClientSession {
     bool playing = false;
     bool waiting_for_key = true;
     uint64_t next_serial = 0; // frames before this one the client got from the cache
+    uint16_t seq_shift = 0;   // packets of the frames it lost: it sees no gap
     uint64_t heard_us = 0;    // the client last said anything
     uint64_t next_report_us = 0;
     uint32_t packets_sent = 0;
@@ -48,6 +49,7 @@ struct Connection {
     uint32_t events = 0;          // what the epoll set watches for
     bool broken = false;          // to be closed by the loop
     uint64_t linger_until_us = 0; // refused: closed at this time
+    size_t linger_bytes = 0;      // read and dropped since the refusal
     uint64_t opened_us = 0;
     uint64_t heard_us = 0;  // last data from the client
     bool requested = false; // a whole request came

@@ -44,10 +44,17 @@ constexpr size_t kMaxQueuedText = 64 * 1024;
 // What a connection's input may hold: one request with its body, or one interleaved
 // frame (up to 64 KiB).
 constexpr size_t kMaxInput = 4 + 65535 + kMaxRequestHead;
-// After a refusal the connection's input is read and dropped this long, so that the
-// answer reaches the client before the connection closes.
+// After a refusal the connection's input is read and dropped this long (or this much),
+// so that the answer reaches the client before the connection closes.
 constexpr uint64_t kLingerUs = 1000000;
+constexpr size_t kMaxLingerBytes = 1u << 20;
 constexpr uint64_t kReportPeriodUs = 1000000;
+
+// Time since `then`, none when `then` was read after `now`.
+uint64_t since(uint64_t now, uint64_t then)
+{
+    return now > then ? now - then : 0;
+}
 
 int clock_ms_until(uint64_t now, uint64_t when)
 {
@@ -422,8 +429,15 @@ void RtspServer::read_client(Connection *client, uint64_t now)
                 continue;
             break;
         }
-        if (client->linger_until_us != 0)
-            continue; // refused: read and dropped until it closes
+        if (client->linger_until_us != 0) {
+            // Refused: read and dropped until it closes, or until it sent enough.
+            client->linger_bytes += static_cast<size_t>(got);
+            if (client->linger_bytes > kMaxLingerBytes) {
+                client->broken = true;
+                return;
+            }
+            continue;
+        }
         client->input.append(chunk, static_cast<size_t>(got));
         client->heard_us = now;
         for (const auto &session : client->sessions)
@@ -575,6 +589,7 @@ void RtspServer::offer(Connection *client, ClientSession *session, const SharedF
     bool lagging = queue.frames() > kMaxQueuedFrames || queue.frame_bytes() > kMaxQueuedBytes;
     if (lagging || (session->waiting_for_key && !frame->key)) {
         session->waiting_for_key = true;
+        session->seq_shift = static_cast<uint16_t>(session->seq_shift + frame->packet_count());
         session->stream->count_delivery(false);
         return;
     }
@@ -589,7 +604,7 @@ void RtspServer::offer(Connection *client, ClientSession *session, const SharedF
 void RtspServer::queue_frame(Connection *client, ClientSession *session, const SharedFrame &frame)
 {
     OutputQueue &queue = session->interleaved ? client->output : session->datagrams;
-    queue.push_frame(frame, session->channel);
+    queue.push_frame(frame, session->channel, session->seq_shift);
     session->packets_sent += static_cast<uint32_t>(frame->packet_count());
     session->octets_sent += static_cast<uint32_t>(frame->bytes.size());
     session->stream->count_delivery(true);
@@ -660,12 +675,12 @@ void RtspServer::housekeeping(uint64_t now)
             answer_held(client, now);
         bool silent_too_long =
             (client->linger_until_us != 0 && now >= client->linger_until_us) ||
-            (!client->requested && now - client->opened_us > limits_.first_request_us) ||
+            (!client->requested && since(now, client->opened_us) > limits_.first_request_us) ||
             (client->sessions.empty() && client->held == nullptr &&
-             now - client->heard_us > limits_.idle_us);
+             since(now, client->heard_us) > limits_.idle_us);
         for (size_t i = client->sessions.size(); i-- > 0;) {
             ClientSession *session = client->sessions[i].get();
-            if (now - session->heard_us > limits_.session_us) {
+            if (since(now, session->heard_us) > limits_.session_us) {
                 end_session(client, i);
                 // The client went away without a word: its connection goes too.
                 silent_too_long = true;

@@ -257,6 +257,47 @@ TEST(RtspInterrupted, InterruptedTestProgramTakesItsStoppedPlayerAlong)
         kill(player, SIGKILL);
 }
 
+// A client that lags loses whole frames and starts again at a key frame, and its
+// packets' sequence numbers run on without a gap (a player takes a gap of thousands
+// of packets for a broken stream).
+TEST(RtspClients, LaggingClientLosesWholeFramesWithoutAGapInSequenceNumbers)
+{
+    LiveStreamRig rig(heavy_clip());
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
+    RtspWireClient client;
+    ASSERT_TRUE(client.connect(kPort));
+    ASSERT_EQ(client.play(kLiveUrl), "");
+    // It reads nothing until it lost frames.
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().frames_dropped > 0; },
+                                 [&] { return "nothing dropped"; }));
+    InterleavedPacket packet;
+    RtpHeader rtp;
+    uint16_t last_seq = 0;
+    uint32_t frame_stamp = 0;
+    bool frame_starts = true;
+    int packets = 0, jumps = 0;
+    while (jumps < 1 && packets < 100000 && client.next_packet(&packet, test_wait::kDeadline)) {
+        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
+            continue;
+        if (packets++ > 0) {
+            ASSERT_EQ(uint16_t(last_seq + 1), rtp.seq) << "a gap after packet " << packets;
+        }
+        last_seq = rtp.seq;
+        if (frame_starts && packets > 1 && rtp.timestamp - frame_stamp != kRtpTicksPerFrame) {
+            ++jumps;
+            std::vector<int> nals = rtp_h264_nal_types(&packet.data[rtp.payload_offset],
+                                                       packet.data.size() - rtp.payload_offset);
+            EXPECT_NE(std::find(nals.begin(), nals.end(), 7), nals.end())
+                << "frames lost, then no key frame";
+        }
+        if (frame_starts)
+            frame_stamp = rtp.timestamp;
+        frame_starts = rtp.marker;
+    }
+    EXPECT_GE(jumps, 1) << "no frame was lost in " << packets << " packets";
+}
+
 TEST(RtspClients, SixteenPlayAtOnce)
 {
     LiveStreamRig rig(light_clip());
