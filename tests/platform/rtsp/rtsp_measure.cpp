@@ -253,8 +253,8 @@ const char *const kUsage =
     "      side by side, in alternating rounds, the stand-in and GStreamer's own RTSP\n"
     "      server (one shared media) serving the same 1080p clip, each in a process of\n"
     "      its own with that many ffmpeg clients: CPU and threads of the server process,\n"
-    "      clients lost, and a late joiner's time from connecting to its whole first key\n"
-    "      frame (raw RTSP client over TCP); medians at the end\n"
+    "      clients lost, and a late joiner's time (among the clients) from connecting to\n"
+    "      its whole first key frame (raw RTSP client over TCP); medians at the end\n"
     "  serve CLIP_FILE|- stand-in|reference\n"
     "      serves the clip (written by compare; -: a small one made now) at\n"
     "      rtsp://127.0.0.1:554/live/0 until SIGINT or SIGTERM\n"
@@ -371,18 +371,6 @@ bool measure_round(const std::string &clip_path, const char *which, int count, i
         std::fprintf(stderr, "%s did not start: %s\n", which, server.errors().c_str());
         return false;
     }
-    // The first client makes GStreamer's shared media; the late joiner comes after.
-    double first = 0;
-    receive_first_frame(&first, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::vector<double> joins;
-    for (int i = 0; i < 3; ++i) {
-        double join = 0;
-        if (!receive_first_frame(&join, true))
-            return false;
-        joins.push_back(join);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
     std::vector<std::unique_ptr<ChildProcess>> clients;
     for (int i = 0; i < count; ++i)
         clients.push_back(std::make_unique<ChildProcess>(
@@ -391,6 +379,15 @@ bool measure_round(const std::string &clip_path, const char *which, int count, i
                             "-c", "copy", "-f", "null", "-"}),
             std::vector<std::string>{}, player_output_dir()));
     std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Late joiners among the clients, at different points of the GOP.
+    std::vector<double> joins;
+    for (int i = 0; i < 3; ++i) {
+        double join = 0;
+        if (!receive_first_frame(&join, true))
+            return false;
+        joins.push_back(join);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
     ProcessUse before = process_use(server.pid());
     Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
