@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +87,41 @@ std::string connections_seen(rtsp_demo_handle server)
     return test_wait::until([&] { return rig.stats().cached_frames > 0; },
                             [] { return "no frame cached"; });
 }
+
+// A connection that sends header lines without end from a thread of its own, the
+// request's start first, until it goes.
+class HeaderFlood {
+  public:
+    HeaderFlood()
+    {
+        if (!client_.connect(kPort) ||
+            !client_.send_raw(std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 1\r\n"))
+            return;
+        thread_ = std::thread([this] {
+            std::string lines;
+            while (lines.size() < 1000)
+                lines += "X-Filler: " + std::string(90, 'a') + "\r\n";
+            while (flooding_.load() && client_.send_raw(lines)) {
+            }
+        });
+    }
+    ~HeaderFlood()
+    {
+        flooding_.store(false);
+        client_.shut_down(); // a send that the server no longer reads returns
+        if (thread_.joinable())
+            thread_.join();
+    }
+    HeaderFlood(const HeaderFlood &) = delete;
+    HeaderFlood &operator=(const HeaderFlood &) = delete;
+
+    bool started() const { return thread_.joinable(); }
+
+  private:
+    RtspWireClient client_;
+    std::atomic<bool> flooding_{true};
+    std::thread thread_;
+};
 
 class RtspBoundsTest : public ::testing::Test {
   protected:
@@ -337,7 +374,7 @@ TEST_F(RtspBoundsTest, DeletingTheServerWithBusyClientsAndAHalfSentRequestReturn
         },
         [] { return "no frame cached"; }));
     std::vector<std::unique_ptr<RtspWireClient>> clients;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 30; ++i) {
         clients.push_back(std::make_unique<RtspWireClient>());
         ASSERT_TRUE(clients.back()->connect(kPort));
         ASSERT_EQ(clients.back()->play(kLiveUrl), "");
@@ -346,13 +383,8 @@ TEST_F(RtspBoundsTest, DeletingTheServerWithBusyClientsAndAHalfSentRequestReturn
     ASSERT_TRUE(clients.back()->connect(kPort));
     ASSERT_TRUE(clients.back()->send_raw(std::string("DESCRIBE ") + kLiveUrl +
                                          " RTSP/1.0\r\nCSeq: 1\r\nAccept: appl"));
-    // One in the middle of a flood of header lines, still below the bound.
-    clients.push_back(std::make_unique<RtspWireClient>());
-    ASSERT_TRUE(clients.back()->connect(kPort));
-    std::string flood = std::string("OPTIONS ") + kLiveUrl + " RTSP/1.0\r\nCSeq: 1\r\n";
-    while (flood.size() < 10000)
-        flood += "X-Filler: " + std::string(90, 'a') + "\r\n";
-    ASSERT_TRUE(clients.back()->send_raw(flood));
+    HeaderFlood flood;
+    ASSERT_TRUE(flood.started());
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "udp", 100000);
     ASSERT_TRUE(test_wait::until([&] { return decoded_frames(player->output()) > 5; },
                                  [&] { return player->errors(); }));

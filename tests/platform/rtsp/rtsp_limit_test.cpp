@@ -86,8 +86,10 @@ class IdleFlood {
         close(ready[1]);
         close(hold[0]);
         hold_ = hold[1];
+        auto start = std::chrono::steady_clock::now();
         if (read(ready[0], &opened_, sizeof(opened_)) != sizeof(opened_))
             opened_ = -1;
+        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         close(ready[0]);
     }
     ~IdleFlood() { end(); }
@@ -95,6 +97,8 @@ class IdleFlood {
     IdleFlood &operator=(const IdleFlood &) = delete;
 
     int opened() const { return opened_; }
+    // How long opening them took.
+    double seconds() const { return seconds_; }
     void end()
     {
         if (hold_ >= 0)
@@ -109,6 +113,7 @@ class IdleFlood {
     pid_t pid_ = -1;
     int hold_ = -1;
     int opened_ = -1;
+    double seconds_ = 0;
 };
 
 // CPU time (seconds) of this process's thread called `name`; -1 when there is none.
@@ -162,6 +167,9 @@ TEST_F(RtspLimitTest, ConnectionFloodNeverTakesTheLastDescriptorsAndAPlayerStill
     const int descriptors = process_descriptors();
     IdleFlood flood(1500);
     ASSERT_GT(flood.opened(), 1000) << "the flood could not open its connections";
+    // The listen backlog takes a burst: connecting never waits for the server's turn.
+    EXPECT_LT(flood.seconds(), double(test_wait::kDeadline.count()))
+        << "the connections of the flood waited to be accepted";
     int most = rtsp_test_client_count(rig.server());
     std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "tcp", 50);
     EXPECT_TRUE(test_wait::until(

@@ -207,6 +207,12 @@ RtspReply RtspWireClient::next_reply(std::chrono::milliseconds timeout)
     return reply_by(std::chrono::steady_clock::now() + timeout);
 }
 
+void RtspWireClient::shut_down()
+{
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR);
+}
+
 bool RtspWireClient::send_raw(const std::string &bytes)
 {
     return fd_ >= 0 && send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());

@@ -67,6 +67,9 @@ class RtspWireClient {
     // The next answer the server sends (interleaved packets on the way are kept).
     RtspReply next_reply(std::chrono::milliseconds timeout);
     bool closed_by_server() const { return eof_; }
+    // Ends both directions of the connection, also for a send that blocks on another
+    // thread; close() still frees it.
+    void shut_down();
     // The CSeq of the last request sent.
     int last_cseq() const { return cseq_; }
 
