@@ -137,8 +137,6 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
 
 TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
 {
-    // One full round first, so GStreamer's own one-time descriptors are open already.
-    rtsp_del_demo(create_rtsp_demo(kPort));
     int descriptors = media_open_fd_count();
 
     rtsp_session_handle session = serve();
@@ -155,9 +153,7 @@ TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
     EXPECT_EQ(rtsp_tx_video(session, clip().units[0].data(), int(clip().units[0].size()), 0), -1)
         << "the session outlived its server";
     client.close();
-    // At most as many as before: a descriptor of the first round that GStreamer closes
-    // on a thread of its own may still have been open when they were counted.
-    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() <= descriptors; },
+    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() == descriptors; },
                                  [&] {
                                      return std::to_string(media_open_fd_count()) +
                                             " descriptors open, " + std::to_string(descriptors) +
@@ -227,6 +223,27 @@ TEST_F(RtspServerTest, DescribeBeforeTheFirstKeyFrameWaitsForItAndGetsTheStream)
     rtsp_test_session_stats stats{};
     ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
     EXPECT_EQ(stats.describes_waiting, 0);
+}
+
+// The wait holds that one client's requests only: the others are answered meanwhile.
+TEST_F(RtspServerTest, DescribeWaitingForAKeyFrameHoldsUpNoOtherClient)
+{
+    rtsp_session_handle session = serve();
+    rtsp_session_handle other = rtsp_new_session(server_, "/live/1");
+    ASSERT_EQ(rtsp_set_video(other, RTSP_CODEC_H264, nullptr, 0), 0);
+    send_frames(other, 1);
+    RtspWireClient waiting;
+    std::future<RtspReply> reply;
+    ASSERT_TRUE(describe_held(session, &waiting, &reply));
+    RtspWireClient bystander;
+    ASSERT_TRUE(bystander.connect(kPort));
+    EXPECT_EQ(bystander.request("OPTIONS", kLiveUrl).status, 200);
+    EXPECT_EQ(bystander.play("rtsp://127.0.0.1:554/live/1"), "");
+    rtsp_test_session_stats stats{};
+    ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
+    EXPECT_EQ(stats.describes_waiting, 1) << "the bystander was served only after the wait";
+    send_frames(session, 1);
+    EXPECT_EQ(reply.get().status, 200);
 }
 
 TEST_F(RtspServerTest, DescribeOfASessionThatGetsNoKeyFrameIsAnsweredServiceUnavailable)
