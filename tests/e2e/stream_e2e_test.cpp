@@ -19,14 +19,6 @@
 #include <cmath>
 #include <string>
 
-// GLib and GStreamer keep a few blocks for the life of the process once they have run
-// (type registrations, their thread pool): theirs, not the pipe's.
-extern "C" const char *__lsan_default_suppressions();
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
-}
-
 namespace {
 
 constexpr const char *kUrl = "rtsp://127.0.0.1:554/live/0";
