@@ -1,8 +1,8 @@
 // Sysfs GPIO outputs written into a private sandbox root.
 
 #include "gpio.h"
-#include "sandbox_root.h"
 #include "output_capture.h"
+#include "sandbox_root.h"
 
 #include <gtest/gtest.h>
 

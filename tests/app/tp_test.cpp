@@ -2,9 +2,9 @@
 // through registered LVGL devices, as LVGL's input timer polls it.
 
 #include "lvgl_harness.h"
+#include "output_capture.h"
 #include "touch_sandbox.h"
 #include "tp.h"
-#include "output_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // rockit_pipe_rtsp_stop, then tears everything down.
 
 #include "c_check.h"
-#include "media_framework.h"
 #include "c_wait.h"
 #include "linkage_stream.h"
 #include "livecast.h"
+#include "media_framework.h"
 #include "streamcast.h"
 
 #include <pthread.h>

@@ -93,20 +93,22 @@ TEST(OutputCapture, ExceptionInsideGivesTheStreamsBackAndShowsWhatWasCaught)
     EXPECT_LT(seen.out.find("caught text"), seen.out.find("after the exception")) << seen.out;
 }
 
-// In a child process whose standard output is a pipe, a test that fails inside a
-// capture: its failure, what the capture caught and what comes after it all reach the
-// pipe.
-TEST(OutputCapture, AFailingTestLeavesNothingCapturedBehind)
+// What a child process writes to its standard output (a pipe) while it runs
+// `scenario` and then prints a line as the next test would; empty when it did not end
+// with status 0.
+std::string output_of_child(void (*scenario)())
 {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
     std::fflush(stdout);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
-        fail_inside_capture();
+        scenario();
         std::printf("the next test's output\n");
         std::fflush(stdout);
         _exit(0);
@@ -114,15 +116,42 @@ TEST(OutputCapture, AFailingTestLeavesNothingCapturedBehind)
     close(out[1]);
     std::string seen;
     char chunk[4096];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof(chunk))) != 0;)
+    for (ssize_t n; child > 0 && (n = read(out[0], chunk, sizeof(chunk))) != 0;)
         if (n > 0)
             seen.append(chunk, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the child did not end well, status " << status << ":\n" << seen;
+        return "";
+    }
+    return seen;
+}
+
+// A test that fails inside a capture: its failure, what the capture caught and what
+// comes after it all reach the real standard output.
+TEST(OutputCapture, AFailingTestLeavesNothingCapturedBehind)
+{
+    const std::string seen = output_of_child(fail_inside_capture);
     EXPECT_TRUE(has(seen, "the body's own failure")) << seen;
     EXPECT_TRUE(has(seen, "caught text")) << seen;
+    EXPECT_TRUE(has(seen, "the next test's output")) << seen;
+}
+
+void fail_inside_a_stretch_that_ends_normally()
+{
+    const std::string caught =
+        capture_output([] { ADD_FAILURE() << "a failure whose text the capture took"; }).out;
+    (void)caught;
+}
+
+// The failure's text went into the capture, which the test may never show: it is
+// written to the real standard output as well.
+TEST(OutputCapture, AFailureDuringACaptureIsShownOnTheRealStandardOutput)
+{
+    const std::string seen = output_of_child(fail_inside_a_stretch_that_ends_normally);
+    EXPECT_TRUE(has(seen, "a failure whose text the capture took")) << seen;
     EXPECT_TRUE(has(seen, "the next test's output")) << seen;
 }
 
@@ -135,7 +164,7 @@ TEST(OutputCapture, ACaptureThatCannotBeMadeFailsTheTestAndLeavesTheStream)
 {
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest_free = dup(0);
+    const int lowest_free = dup(STDOUT_FILENO);
     ASSERT_GE(lowest_free, 0);
     close(lowest_free);
     struct rlimit limit = saved;

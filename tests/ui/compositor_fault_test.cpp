@@ -1,9 +1,9 @@
 #include "compositor_rig.h"
 
 #include "fault_inject.h"
+#include "output_capture.h"
 #include "rga_testing.h"
 #include "test_wait.h"
-#include "output_capture.h"
 
 #include <cctype>
 #include <cstdio>

@@ -3,9 +3,9 @@
 
 #include "fingerlink.h"
 #include "lvgl_harness.h"
+#include "output_capture.h"
 #include "touch_sandbox.h"
 #include "tp.h"
-#include "output_capture.h"
 
 #include <gtest/gtest.h>
 
