@@ -1,5 +1,7 @@
 #include "sandbox_root.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -78,6 +80,27 @@ int SandboxRoot::count_entries() const
     return n;
 }
 
+KeptEnvironmentVariable::KeptEnvironmentVariable(const char *name) : name_(name)
+{
+    const char *old = std::getenv(name);
+    had_value_ = old != nullptr;
+    if (had_value_)
+        old_value_ = old;
+}
+
+KeptEnvironmentVariable::~KeptEnvironmentVariable()
+{
+    if (had_value_)
+        setenv(name_, old_value_.c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
+NamedSandboxRoot::NamedSandboxRoot()
+{
+    setenv("PANEL_SYSROOT", dir().c_str(), 1);
+}
+
 const SandboxRoot &program_sandbox_root()
 {
     static const SandboxRoot root;
@@ -88,8 +111,12 @@ const SandboxRoot &program_sandbox_root()
 
 int open_fd_count()
 {
-    int count = 0;
     DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        ADD_FAILURE() << "/proc/self/fd cannot be listed";
+        return -1;
+    }
+    int count = 0;
     while (dirent *entry = readdir(dir))
         count += entry->d_name[0] != '.';
     closedir(dir);
