@@ -3,6 +3,7 @@
 // record and no descriptor left open.
 
 #include "output_capture.h"
+#include "process_counts.h"
 #include "sandbox_root.h"
 #include "scanout.h"
 

@@ -5,6 +5,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_testing.h"
 #include "output_capture.h"
+#include "process_counts.h"
 #include "screenout.h"
 #include "snapshot.h"
 #include "test_wait.h"

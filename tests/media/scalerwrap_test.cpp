@@ -11,6 +11,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_testing.h"
 #include "mpi_vpss_testing.h"
+#include "process_counts.h"
 #include "scalerwrap.h"
 #include "test_wait.h"
 

@@ -108,17 +108,3 @@ const SandboxRoot &program_sandbox_root()
     (void)named;
     return root;
 }
-
-int open_fd_count()
-{
-    DIR *dir = opendir("/proc/self/fd");
-    if (dir == nullptr) {
-        ADD_FAILURE() << "/proc/self/fd cannot be listed";
-        return -1;
-    }
-    int count = 0;
-    while (dirent *entry = readdir(dir))
-        count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count - 1; // the directory's own descriptor
-}

@@ -62,7 +62,3 @@ class NamedSandboxRoot : public SandboxRoot {
 // call on, and removed when the program ends. Whatever PANEL_SYSROOT the shell that
 // started the program had, no file of the machine's board paths applies.
 const SandboxRoot &program_sandbox_root();
-
-// Descriptors the test program has open now; -1, with a test failure, when they cannot
-// be listed.
-int open_fd_count();

@@ -12,7 +12,7 @@ target_include_directories(panel_c_check INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
 # streams looked at through ffprobe.
 add_library(panel_test_support STATIC
             ${CMAKE_CURRENT_SOURCE_DIR}/sandbox_root.cpp ${CMAKE_CURRENT_SOURCE_DIR}/touch_sandbox.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/output_capture.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/output_capture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/process_counts.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/lvgl_harness.cpp ${CMAKE_CURRENT_SOURCE_DIR}/panel_values.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/venc_probe.cpp)
 target_include_directories(panel_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}

@@ -4,6 +4,7 @@
 #include "drm_sim_fixture.h"
 
 #include "fault_inject.h"
+#include "process_counts.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,6 +2,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "process_counts.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
 #include "output_capture.h"
+#include "process_counts.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>

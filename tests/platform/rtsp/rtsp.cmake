@@ -17,20 +17,18 @@ panel_warnings(panel_rtsp_test_support)
 
 panel_add_test(NAME rtsp_server_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_server_test.cpp
-                       ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
                LIBS panel_rtsp_test_support panel_rockit panel_test_support LABELS threaded NETNS)
-target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
 panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_stream_test.cpp
                LIBS panel_rtsp_test_support LABELS threaded NETNS TIMEOUT 600)
 
 panel_add_test(NAME rtsp_bounds_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_bounds_test.cpp
-               LIBS panel_rtsp_test_support LABELS threaded NETNS)
+               LIBS panel_rtsp_test_support panel_test_support LABELS threaded NETNS)
 # At a board's descriptor limit, which it sets for the whole program.
 panel_add_test(NAME rtsp_limit_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_limit_test.cpp
-               LIBS panel_rtsp_test_support LABELS threaded NETNS)
+               LIBS panel_rtsp_test_support panel_test_support LABELS threaded NETNS)
 
 panel_add_test(NAME rtsp_time_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_time_test.cpp

@@ -313,8 +313,8 @@ TEST_F(RtspBoundsTest, ThreadsAndDescriptorsComeBackAfterHostileClientsLeave)
     }
     ASSERT_TRUE(test_wait::until([&] { return rtsp_test_client_count(rig.server()) == 0; },
                                  [&] { return connections_seen(rig.server()); }));
-    const int threads = process_threads();
-    const int descriptors = process_descriptors();
+    const int threads = thread_count();
+    const int descriptors = open_fd_count();
     {
         std::vector<std::unique_ptr<RtspWireClient>> hostile;
         auto connected = [&] {
@@ -342,10 +342,10 @@ TEST_F(RtspBoundsTest, ThreadsAndDescriptorsComeBackAfterHostileClientsLeave)
             [&] { return rtsp_test_client_count(rig.server()) == int(hostile.size()); },
             [&] { return connections_seen(rig.server()); }));
         EXPECT_EQ(rig.stats().feeds, 20);
-        EXPECT_EQ(process_threads(), threads) << "threads grew with the clients";
+        EXPECT_EQ(thread_count(), threads) << "threads grew with the clients";
     }
     EXPECT_TRUE(test_wait::until(
-        [&] { return process_threads() == threads && process_descriptors() == descriptors; },
+        [&] { return thread_count() == threads && open_fd_count() == descriptors; },
         [&] {
             return process_counts_text() + "; " + std::to_string(threads) + " threads and " +
                    std::to_string(descriptors) + " descriptors before";

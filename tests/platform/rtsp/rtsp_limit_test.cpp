@@ -164,7 +164,7 @@ TEST_F(RtspLimitTest, ConnectionFloodNeverTakesTheLastDescriptorsAndAPlayerStill
 {
     LiveStreamRig rig(clip());
     ASSERT_TRUE(rig.serving());
-    const int descriptors = process_descriptors();
+    const int descriptors = open_fd_count();
     IdleFlood flood(1500);
     ASSERT_GT(flood.opened(), 1000) << "the flood could not open its connections";
     // The listen backlog takes a burst: connecting never waits for the server's turn.
@@ -182,9 +182,9 @@ TEST_F(RtspLimitTest, ConnectionFloodNeverTakesTheLastDescriptorsAndAPlayerStill
     EXPECT_EQ(decoded_frames(player->output()), 50);
     EXPECT_GT(most, 100);
     EXPECT_LE(size_t(most), size_t(kBoardLimit) * 3 / 4) << "the reserve was taken";
-    EXPECT_LT(process_descriptors(), int(kBoardLimit) - 64) << process_counts_text();
+    EXPECT_LT(open_fd_count(), int(kBoardLimit) - 64) << process_counts_text();
     flood.end();
-    EXPECT_TRUE(test_wait::until([&] { return process_descriptors() == descriptors; },
+    EXPECT_TRUE(test_wait::until([&] { return open_fd_count() == descriptors; },
                                  [&] {
                                      return process_counts_text() + ", " +
                                             std::to_string(descriptors) + " descriptors before";

@@ -5,7 +5,8 @@
 #include "frame_feeder.h"
 #include "h264_clip.h"
 #include "live_players.h"
-#include "media_test_util.h"
+#include "output_capture.h"
+#include "process_counts.h"
 #include "rtsp_demo.h"
 #include "rtsp_testing.h"
 #include "rtsp_wire_client.h"
@@ -123,9 +124,9 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
                           {65536, "out of range"}};
     for (const Case &c : cases) {
         SCOPED_TRACE("port " + std::to_string(c.port));
-        testing::internal::CaptureStderr();
-        rtsp_demo_handle refused = create_rtsp_demo(c.port);
-        std::string said = testing::internal::GetCapturedStderr();
+        rtsp_demo_handle refused = nullptr;
+        const std::string said =
+            capture_output([&] { refused = create_rtsp_demo(c.port); }, Captured::err).err;
         EXPECT_EQ(refused, nullptr);
         EXPECT_NE(
             said.find("create_rtsp_demo: cannot listen on TCP port " + std::to_string(c.port)),
@@ -137,7 +138,7 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
 
 TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
 {
-    int descriptors = media_open_fd_count();
+    int descriptors = open_fd_count();
 
     rtsp_session_handle session = serve();
     send_frames(session, 5);
@@ -153,9 +154,9 @@ TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
     EXPECT_EQ(rtsp_tx_video(session, clip().units[0].data(), int(clip().units[0].size()), 0), -1)
         << "the session outlived its server";
     client.close();
-    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() == descriptors; },
+    EXPECT_TRUE(test_wait::until([&] { return open_fd_count() == descriptors; },
                                  [&] {
-                                     return std::to_string(media_open_fd_count()) +
+                                     return std::to_string(open_fd_count()) +
                                             " descriptors open, " + std::to_string(descriptors) +
                                             " before";
                                  }));
@@ -323,9 +324,11 @@ TEST_F(RtspServerTest, SessionPathMustBeAbsoluteAndFree)
 {
     server_ = create_rtsp_demo(kPort);
     EXPECT_NE(rtsp_new_session(server_, "/live/0"), nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(rtsp_new_session(server_, "/live/0"), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/live/0"), std::string::npos);
+    const std::string said =
+        capture_output([&] { EXPECT_EQ(rtsp_new_session(server_, "/live/0"), nullptr); },
+                       Captured::err)
+            .err;
+    EXPECT_NE(said.find("/live/0"), std::string::npos) << said;
     EXPECT_EQ(rtsp_new_session(server_, "live/1"), nullptr);
     EXPECT_EQ(rtsp_new_session(server_, nullptr), nullptr);
     EXPECT_NE(rtsp_new_session(server_, "/live/1"), nullptr);
@@ -336,9 +339,9 @@ TEST_F(RtspServerTest, InjectedFaultsFailTheirCallAndNothingElse)
     rtsp_session_handle session = serve();
     const std::vector<uint8_t> &unit = clip().units[0];
     fault_inject("create_rtsp_demo", -1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(create_rtsp_demo(8554), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("8554"), std::string::npos);
+    const std::string said =
+        capture_output([&] { EXPECT_EQ(create_rtsp_demo(8554), nullptr); }, Captured::err).err;
+    EXPECT_NE(said.find("8554"), std::string::npos) << said;
     fault_inject("rtsp_new_session", -1);
     EXPECT_EQ(rtsp_new_session(server_, "/live/1"), nullptr);
     fault_inject("rtsp_set_video", -7);
