@@ -3,7 +3,7 @@
 # ThreadSanitizer by media_streampipe_test.
 panel_add_test(NAME e2e_stream_test NETNS
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_e2e_test.cpp
-               LIBS panel_linkage panel_livecast panel_test_framework TIMEOUT 900)
+               LIBS panel_linkage_stream panel_livecast panel_test_framework TIMEOUT 900)
 target_include_directories(e2e_stream_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/media)
 
 # stream-camera as a user runs it, in the same kind of namespace: its stop signals at

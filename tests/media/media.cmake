@@ -21,12 +21,12 @@ panel_add_test(NAME media_streampipe_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/streampipe_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/alloc_failure.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/livecast_fake.cpp
-               LIBS panel_linkage panel_test_framework LABELS threaded ENV rt_log_level=5)
+               LIBS panel_linkage_stream panel_test_framework LABELS threaded ENV rt_log_level=5)
 target_link_options(media_streampipe_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc
                     -Wl,--wrap=pthread_create)
 
 # The streaming pipe and the encoder channel from C, with the RTSP session in C.
 panel_add_c_test(NAME media_streaming_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/streaming_c_test.c
                                                      ${CMAKE_CURRENT_LIST_DIR}/c_wait.cpp
-                 LIBS panel_linkage panel_test_framework Threads::Threads LABELS threaded
+                 LIBS panel_linkage_stream panel_test_framework Threads::Threads LABELS threaded
                  ENV rt_log_level=2)
