@@ -19,3 +19,7 @@ unset(ENV{PKG_CONFIG_PATH})
 # multiarch puts them in the host's root, so qemu needs no -L.
 find_program(PANEL_QEMU_ARM qemu-arm REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PANEL_QEMU_ARM})
+
+# GCC's notes that a parameter's passing changed in GCC 7.1 concern only code mixed
+# with objects built by GCC older than 7; nothing here is, and they bury real warnings.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

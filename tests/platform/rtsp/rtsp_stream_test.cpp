@@ -238,12 +238,12 @@ bool process_ended(pid_t pid)
 TEST(RtspInterrupted, InterruptedTestProgramTakesItsStoppedPlayerAlong)
 {
     const std::string file = player_output_dir() + "/paused-player";
-    ChildProcess tests({test_bin_dir() + "/rtsp_stream_test", "--gtest_also_run_disabled_tests",
-                        "--gtest_filter=RtspInterrupted.DISABLED_PausesAPlayerAndWaits"},
-                       // What it leaves behind, interrupted, lands in this program's
-                       // folder, which goes when this program ends.
-                       {"RTSP_PAUSED_PLAYER_FILE=" + file, "TMPDIR=" + player_output_dir()},
-                       player_output_dir());
+    ChildProcess tests(
+        this_test_program({"--gtest_also_run_disabled_tests",
+                           "--gtest_filter=RtspInterrupted.DISABLED_PausesAPlayerAndWaits"}),
+        // What it leaves behind, interrupted, lands in this program's
+        // folder, which goes when this program ends.
+        {"RTSP_PAUSED_PLAYER_FILE=" + file, "TMPDIR=" + player_output_dir()}, player_output_dir());
     pid_t player = 0;
     ASSERT_TRUE(
         test_wait::until([&] { return (std::ifstream(file) >> player) && player > 0; },
