@@ -84,6 +84,20 @@ endfunction()
 # C users do: compiled as C, so the build fails when the header is not C or a function
 # cannot be linked by its plain name; run by CTest, where a failed check ends it with a
 # non-zero status (tests/support/c_check.h).
+# panel_add_benchmark(NAME n SOURCES a.cpp ... [LIBS l ...])
+# A Google Benchmark program, run by hand (never by CTest), built where the library
+# is installed. It starts through bench_initialize (tests/support/bench_args.h), so it
+# answers --help like every program of the project; tools_help_test checks each one
+# declared here.
+function(panel_add_benchmark)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${B_NAME} ${B_SOURCES})
+    panel_warnings(${B_NAME})
+    target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+    set_property(GLOBAL APPEND PROPERTY PANEL_BENCHMARKS ${B_NAME})
+endfunction()
+
 function(panel_add_c_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <iterator>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -48,7 +50,27 @@ const Program kPrograms[] = {
     {Where::Checkout, "tests/e2e/measure-stream"},
     {Where::Checkout, "tests/tools/measure-viewer"},
     {Where::Checkout, "tests/platform/mpi/measure-encoder"},
+    {Where::Checkout, "tests/display/measure-scanout-demo"},
+    {Where::Checkout, "tests/platform/rtsp/measure-rtsp-clients"},
 };
+
+// The programs above and the benchmarks that this build has.
+std::vector<Program> programs_run_by_hand()
+{
+    std::vector<Program> all(std::begin(kPrograms), std::end(kPrograms));
+#ifdef HELP_TEST_BENCHMARKS
+    static const std::vector<std::string> benchmarks = [] {
+        std::vector<std::string> names;
+        std::istringstream list(HELP_TEST_BENCHMARKS);
+        for (std::string name; std::getline(list, name, ',');)
+            names.push_back(name);
+        return names;
+    }();
+    for (const std::string &name : benchmarks)
+        all.push_back({Where::Built, name.c_str()});
+#endif
+    return all;
+}
 
 void PrintTo(const Program &p, std::ostream *os)
 {
@@ -144,7 +166,7 @@ TEST_P(HelpOption, PrintsTheUsageAndChangesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, HelpOption, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Programs, HelpOption, ::testing::ValuesIn(programs_run_by_hand()),
                          [](const ::testing::TestParamInfo<Program> &param_info) {
                              std::string name = name_of(param_info.param);
                              std::replace(name.begin(), name.end(), '-', '_');

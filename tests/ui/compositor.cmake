@@ -20,10 +20,9 @@ endforeach()
 # by ctest), built when the library is installed and on x86, whose cache-flush
 # instruction leaves the camera frames out of the caches as the camera's DMA does.
 if(benchmark_FOUND AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
-    add_executable(compositor_bench ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/compositor_reference.cpp)
-    panel_warnings(compositor_bench)
+    panel_add_benchmark(NAME compositor_bench
+                        SOURCES ${CMAKE_CURRENT_LIST_DIR}/compositor_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/compositor_reference.cpp
+                        LIBS panel_rga panel_rockit ${LIBYUV_LIBRARY})
     target_include_directories(compositor_bench SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})
-    target_link_libraries(compositor_bench PRIVATE panel_rga panel_rockit benchmark::benchmark
-                          ${LIBYUV_LIBRARY})
 endif()

@@ -11,6 +11,7 @@
 // with libyuv (compositor_reference.h) on the same frames, and the medians and their
 // ratio are printed: on a loaded machine the ratio holds where the times drift.
 
+#include "bench_args.h"
 #include "compositor_reference.h"
 #include "rga_im2d.h"
 #include "rockit.h"
@@ -287,8 +288,14 @@ void compare_with_reference(int rounds)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench_initialize(argc, argv, {}, [] {
+            std::printf("usage: compositor_bench [benchmark flags]\n\n"
+                        "The compositor's full-screen and UI-only passes on the RGA stand-in,\n"
+                        "each camera frame flushed from the caches first; then each pass in\n"
+                        "turns with the same pass written with libyuv (300 rounds), medians\n"
+                        "and their ratio. Pin it to one core: taskset -c 2 compositor_bench\n\n");
+            benchmark::PrintDefaultHelp();
+        }))
         return 1;
     Rig rig;
     g_rig = &rig;

@@ -6,6 +6,7 @@
 // ratio are printed: on a loaded machine the ratio holds where the times drift.
 // Goal: the rows at memcpy's speed (ratio about 1).
 
+#include "bench_args.h"
 #include "display_file_reader.h"
 #include "display_file_writer.h"
 
@@ -198,8 +199,13 @@ void compare(const char *name, int rounds, const std::function<void()> &ours,
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench_initialize(argc, argv, {}, [] {
+            std::printf("usage: display_file_bench [benchmark flags]\n\n"
+                        "The display file's writer and reader on a 720x1280 frame, each beside\n"
+                        "plain memcpy of the same rows; then each in turns with its memcpy\n"
+                        "(501 rounds), medians and their ratio.\n\n");
+            benchmark::PrintDefaultHelp();
+        }))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

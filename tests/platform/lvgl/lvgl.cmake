@@ -20,7 +20,6 @@ panel_add_test(NAME lvgl_snapshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_sn
 
 # Speed goals of the stand-in, measured (not a ctest test): build/bin/lvgl_bench
 if(benchmark_FOUND)
-    add_executable(lvgl_bench ${CMAKE_CURRENT_LIST_DIR}/lvgl_bench.cpp)
-    target_link_libraries(lvgl_bench PRIVATE panel_lvgl benchmark::benchmark Threads::Threads)
-    panel_warnings(lvgl_bench)
+    panel_add_benchmark(NAME lvgl_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/lvgl_bench.cpp
+                        LIBS panel_lvgl Threads::Threads)
 endif()

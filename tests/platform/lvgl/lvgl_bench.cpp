@@ -2,10 +2,12 @@
 //   lvgl_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Goals: a full redraw of the preview-like screen under 8 ms; a timer-handler
 // call with nothing to redraw under 20 us.
+#include "bench_args.h"
 #include "lvgl.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -151,4 +153,19 @@ BENCHMARK(BM_ButtonPressRedraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (!bench_initialize(argc, argv, {}, [] {
+            std::printf("usage: lvgl_bench [benchmark flags]\n\n"
+                        "The LVGL stand-in on the panel's 720x1280 screen: a full redraw of a\n"
+                        "preview-like screen (goal under 8 ms) and a timer-handler call with\n"
+                        "nothing to redraw (goal under 20 us). For steady figures:\n"
+                        "  lvgl_bench --benchmark_repetitions=5 "
+                        "--benchmark_report_aggregates_only=true\n\n");
+            benchmark::PrintDefaultHelp();
+        }))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
