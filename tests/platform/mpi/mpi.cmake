@@ -18,6 +18,11 @@ if(benchmark_FOUND)
     pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
     target_link_libraries(venc_bench PRIVATE panel_rockit PkgConfig::X264 benchmark::benchmark)
     panel_warnings(venc_bench)
+    add_executable(mpi_venc_first_packet_bench ${CMAKE_CURRENT_LIST_DIR}/mpi_venc_first_packet_bench.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp)
+    target_link_libraries(mpi_venc_first_packet_bench PRIVATE panel_rockit panel_test_support
+                          benchmark::benchmark)
+    panel_warnings(mpi_venc_first_packet_bench)
     add_executable(sensor_y4m_bench ${CMAKE_CURRENT_LIST_DIR}/sensor_y4m_bench.cpp)
     target_include_directories(sensor_y4m_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)
     target_link_libraries(sensor_y4m_bench PRIVATE panel_rockit benchmark::benchmark)
