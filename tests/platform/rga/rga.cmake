@@ -9,4 +9,4 @@ panel_add_test(NAME rga_test
                        ${CMAKE_CURRENT_LIST_DIR}/rga_rotate_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/rga_blend_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/rga_threads_test.cpp
-               LIBS panel_rga_test_pictures panel_rockit LABELS threaded)
+               LIBS panel_rga_test_pictures panel_test_framework LABELS threaded)
