@@ -109,21 +109,26 @@ bool VencChannel::codec_wanted_locked() const
     return kept_generation_ != generation_ && !(ready_ && ready_->generation == generation_);
 }
 
-void VencChannel::start_recv(RK_S32 count)
+bool VencChannel::start_recv(RK_S32 count)
 {
     std::unique_ptr<Codec> opened;
     std::unique_lock<std::mutex> lock(mutex_);
+    if (retired_)
+        return false;
     VencGeometry geometry;
     // The codec library's set-up runs unlocked, not to hold up the source's thread in
     // push(); reception starts after it, so that no picture comes before the codec.
+    // Meanwhile the channel counts as receiving: it cannot be destroyed under the call.
     if (codec_wanted_locked()) {
         const VencSettings settings = settings_;
         const RK_U64 generation = generation_;
         const VENC_ATTR_S &attr = settings.attr.stVencAttr;
         if (venc_geometry(settings, attr.u32PicWidth, attr.u32PicHeight, &geometry)) {
+            ++starting_;
             lock.unlock();
             opened = std::make_unique<Codec>(settings, generation, geometry.width, geometry.height);
             lock.lock();
+            --starting_;
             ++counters_.encoder_opens;
             // Settings changed meanwhile make the next picture open its own.
             if (opened->backend && generation == generation_)
@@ -133,6 +138,7 @@ void VencChannel::start_recv(RK_S32 count)
     receiving_ = true;
     recv_left_ = count;
     rate_credit_ = 0;
+    return true;
 }
 
 void VencChannel::stop_recv()
@@ -146,6 +152,15 @@ bool VencChannel::receiving()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return receiving_;
+}
+
+bool VencChannel::retire()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (receiving_ || starting_ > 0)
+        return false;
+    retired_ = true;
+    return true;
 }
 
 // Of every source-rate pictures, destination-rate pass, spread evenly.
@@ -224,23 +239,29 @@ void VencChannel::renew_codec(const VencSettings &settings, RK_U64 generation,
                               const VencGeometry &geometry, const Waiting &picture)
 {
     std::unique_ptr<Codec> ready;
+    bool fits = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // One for later settings waits for the pictures taken in with them.
         if (ready_ && ready_->generation <= generation)
             ready.swap(ready_);
+        fits = ready && ready->generation == generation && ready->width == geometry.width &&
+               ready->height == geometry.height;
+        // Kept for the pictures after this one, unless it or the one waiting ends the
+        // reception (a picture that does takes its codec with it). Known before a new
+        // one opens, so that a reception starting meanwhile opens none of its own.
+        const bool ends = picture.stream_end || (waiting_.full && waiting_.stream_end);
+        kept_generation_ = ends ? 0 : generation;
     }
-    const bool fits = ready && ready->generation == generation && ready->width == geometry.width &&
-                      ready->height == geometry.height;
-    codec_ = fits ? std::move(ready)
-                  : std::make_unique<Codec>(settings, generation, geometry.width, geometry.height);
+    if (fits) {
+        codec_ = std::move(ready);
+        return;
+    }
+    codec_ = std::make_unique<Codec>(settings, generation, geometry.width, geometry.height);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!fits)
-        ++counters_.encoder_opens;
-    // Kept for the pictures after this one, unless it or the one waiting ends the
-    // reception (a picture that does takes its codec with it).
-    const bool ends = picture.stream_end || (waiting_.full && waiting_.stream_end);
-    kept_generation_ = codec_->backend && !ends ? generation : 0;
+    ++counters_.encoder_opens;
+    if (!codec_->backend && kept_generation_ == generation)
+        kept_generation_ = 0;
 }
 
 void VencChannel::encode(const VencSettings &settings, RK_U64 generation, const Waiting &picture)

@@ -57,10 +57,14 @@ class VencChannel {
     std::vector<std::string> calls();
     VencCounters counters();
 
-    // Reception: `count` pictures, -1 without limit.
-    void start_recv(RK_S32 count);
+    // Reception: `count` pictures, -1 without limit. False, receiving nothing, once the
+    // channel is retired.
+    bool start_recv(RK_S32 count);
     void stop_recv();
     bool receiving();
+    // Marks the channel as going away, so that no reception starts on it any more; false,
+    // leaving it as it was, while it receives or a reception is starting.
+    bool retire();
     void push(const VIDEO_FRAME_INFO_S &frame);
 
     VencStreamQueue &stream() { return stream_; }
@@ -94,6 +98,8 @@ class VencChannel {
     RK_U64 kept_generation_ = 0;
     std::unique_ptr<Codec> ready_; // opened when reception started, not yet taken over
     bool receiving_ = false;
+    int starting_ = 0; // receptions opening their codec, unlocked
+    bool retired_ = false;
     RK_S32 recv_left_ = -1; // pictures still to take in, -1 without limit
     double rate_credit_ = 0;
     Waiting waiting_;

@@ -20,8 +20,7 @@ if(benchmark_FOUND)
     panel_warnings(venc_bench)
     add_executable(mpi_venc_first_packet_bench ${CMAKE_CURRENT_LIST_DIR}/mpi_venc_first_packet_bench.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp)
-    target_link_libraries(mpi_venc_first_packet_bench PRIVATE panel_rockit panel_test_support
-                          benchmark::benchmark)
+    target_link_libraries(mpi_venc_first_packet_bench PRIVATE panel_test_framework benchmark::benchmark)
     panel_warnings(mpi_venc_first_packet_bench)
     add_executable(sensor_y4m_bench ${CMAKE_CURRENT_LIST_DIR}/sensor_y4m_bench.cpp)
     target_include_directories(sensor_y4m_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)

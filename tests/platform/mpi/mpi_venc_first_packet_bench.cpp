@@ -94,14 +94,14 @@ bool first_packet(benchmark::State &state)
 
 void BM_PipeChannelToItsFirstPacket(benchmark::State &state)
 {
-    if (RK_MPI_SYS_Init() != RK_SUCCESS) {
+    if (test_framework_start() != RK_SUCCESS) {
         state.SkipWithError("the media framework did not start");
         return;
     }
     for (auto _ : state)
         if (!first_packet(state))
             break;
-    RK_MPI_SYS_Exit();
+    test_framework_stop();
 }
 BENCHMARK(BM_PipeChannelToItsFirstPacket)
     ->UseManualTime()
@@ -126,7 +126,6 @@ void usage()
 
 int main(int argc, char **argv)
 {
-    test_dir(); // the sandbox root the stand-ins look up their paths in
     if (!bench_initialize(argc, argv, {"--benchmark_repetitions=10"}, usage))
         return 2;
     benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -351,6 +352,7 @@ TEST_F(Venc, TheCodecIsOpenWhenReceptionStartsAndTheFirstPictureTakesItOver)
         const char *what;
         RK_CODEC_ID_E codec;
         VENC_RC_MODE_E mode;
+        RK_U32 pic_width, pic_height; // of the settings; the camera's pictures are kWidth x kHeight
         VENC_CROP_INFO_S crop;
         ROTATION_E rotation;     // set before reception starts
         bool turned_after_start; // a quarter turn set after it starts
@@ -363,21 +365,28 @@ TEST_F(Venc, TheCodecIsOpenWhenReceptionStartsAndTheFirstPictureTakesItOver)
     cropped.stCropRect = RECT_S{96, 64, 448, 384};
     const VENC_CROP_INFO_S whole{};
     const Case cases[] = {
-        {"H.264", RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, whole, ROTATION_0, false, "h264", kWidth,
-         kHeight, 1},
-        {"H.265", RK_VIDEO_ID_HEVC, VENC_RC_MODE_H265CBR, whole, ROTATION_0, false, "hevc", kWidth,
-         kHeight, 1},
-        {"MJPEG", RK_VIDEO_ID_MJPEG, VENC_RC_MODE_MJPEGFIXQP, whole, ROTATION_0, false, "mjpeg",
-         kWidth, kHeight, 1},
+        {"H.264", RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, whole, ROTATION_0, false,
+         "h264", kWidth, kHeight, 1},
+        {"H.265", RK_VIDEO_ID_HEVC, VENC_RC_MODE_H265CBR, kWidth, kHeight, whole, ROTATION_0, false,
+         "hevc", kWidth, kHeight, 1},
+        {"MJPEG", RK_VIDEO_ID_MJPEG, VENC_RC_MODE_MJPEGFIXQP, kWidth, kHeight, whole, ROTATION_0,
+         false, "mjpeg", kWidth, kHeight, 1},
         {"H.264, a part of the picture turned a quarter: the size its settings give",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, cropped, ROTATION_90, false, "h264", 384, 448, 1},
+         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, cropped, ROTATION_90, false,
+         "h264", 384, 448, 1},
         {"H.264 turned after the codec was opened: the first picture opens its own",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, whole, ROTATION_0, true, "h264", kHeight, kWidth,
-         2},
+         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, whole, ROTATION_0, true, "h264",
+         kHeight, kWidth, 2},
+        {"pictures larger than the settings' size, scaled to it: the codec opened fits",
+         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, 320, 240, whole, ROTATION_0, false, "h264", 320,
+         240, 1},
+        {"pictures smaller than the settings' size, scaled to it: the codec opened fits",
+         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, 800, 600, whole, ROTATION_0, false, "h264", 800,
+         600, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+        VENC_CHN_ATTR_S attr = h264_attr(c.pic_width, c.pic_height);
         attr.stVencAttr.enType = c.codec;
         attr.stRcAttr = VENC_RC_ATTR_S{};
         attr.stRcAttr.enRcMode = c.mode;
@@ -398,7 +407,7 @@ TEST_F(Venc, TheCodecIsOpenWhenReceptionStartsAndTheFirstPictureTakesItOver)
                 EXPECT_EQ(RK_MPI_VENC_SetChnRotation(kChn, ROTATION_90), RK_SUCCESS);
             }
         };
-        const std::string path = test_dir() + "/ready." + c.codec_name;
+        const std::string path = program_sandbox_root().dir() + "/ready." + c.codec_name;
         VencCounters at_end;
         ASSERT_EQ(encode_once(attr, configure, 3, path, started, &at_end).size(), 3u);
         EXPECT_EQ(at_end.encoder_opens, c.opens);
@@ -429,6 +438,47 @@ TEST_F(Venc, AResumedReceptionKeepsItsCodecAndOneAfterACountedEndGetsAFreshOneAt
     EXPECT_TRUE(packet.stream_end);
     EXPECT_EQ(packet.ref_type, BASE_IDRSLICE) << "a fresh stream";
     EXPECT_EQ(counters_now().encoder_opens, 2u) << "its first picture took it over";
+}
+
+TEST_F(Venc, ADestroyRacingAStartingReceptionEitherIsRefusedOrMakesTheStartFail)
+{
+    // The start opens a 1080p codec before it receives; a destroy tried meanwhile, over
+    // and over, must not take the channel from under it.
+    const VENC_CHN_ATTR_S attr = h264_attr(1920, 1080);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+        std::atomic<bool> going{false}, started{false};
+        std::atomic<RK_S32> start_code{-1};
+        std::thread starter([&] {
+            going = true;
+            VENC_RECV_PIC_PARAM_S recv{-1};
+            start_code = RK_MPI_VENC_StartRecvFrame(kChn, &recv);
+            started = true;
+        });
+        while (!going)
+            std::this_thread::yield();
+        bool destroyed = false;
+        std::vector<RK_S32> refusals;
+        do {
+            const RK_S32 code = RK_MPI_VENC_DestroyChn(kChn);
+            if (code == RK_SUCCESS)
+                destroyed = true;
+            else if (code != RK_ERR_VENC_NOT_PERM && code != RK_ERR_VENC_UNEXIST)
+                refusals.push_back(code);
+        } while (!started);
+        starter.join();
+        EXPECT_TRUE(refusals.empty()) << "a destroy failed with " << refusals.front();
+        if (destroyed) {
+            EXPECT_EQ(start_code, RK_ERR_VENC_UNEXIST) << "started on a destroyed channel";
+            EXPECT_FALSE(mpi_test_venc_receiving(kChn));
+            continue;
+        }
+        EXPECT_EQ(start_code, RK_SUCCESS);
+        EXPECT_TRUE(mpi_test_venc_receiving(kChn));
+        EXPECT_EQ(RK_MPI_VENC_StopRecvFrame(kChn), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+    }
 }
 
 TEST_F(Venc, PacketsNotGivenBackHoldTheStreamBuffers)
