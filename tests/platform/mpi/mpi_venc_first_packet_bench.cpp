@@ -10,6 +10,7 @@
 
 #include "bench_args.h"
 #include "mpi_test_util.h"
+#include "mpi_venc_testing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +77,8 @@ bool first_packet(benchmark::State &state)
     const Clock::time_point came = Clock::now();
     if (got == RK_SUCCESS)
         RK_MPI_VENC_ReleaseStream(kChn, &stream);
+    VencCounters counters;
+    mpi_test_venc_counters(kChn, &counters);
     RK_MPI_VENC_StopRecvFrame(kChn);
     RK_MPI_SYS_UnBind(&src, &dest);
     RK_MPI_VENC_DestroyChn(kChn);
@@ -89,6 +92,7 @@ bool first_packet(benchmark::State &state)
     state.counters["start_recv_ms"] = ms_between(started, returned);
     state.counters["get_stream_ms"] = ms_between(asked, came);
     state.counters["timed_out"] = got == RK_SUCCESS ? 0 : 1;
+    state.counters["codec_opens"] = counters.encoder_opens;
     return true;
 }
 
