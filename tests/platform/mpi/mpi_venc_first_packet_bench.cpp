@@ -11,6 +11,7 @@
 #include "bench_args.h"
 #include "mpi_test_util.h"
 #include "mpi_venc_testing.h"
+#include "venc_pipe_attr.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,24 +29,6 @@ constexpr RK_U32 kHeight = 1080;
 constexpr RK_S32 kStreamThreadWaitMs = 3000;
 constexpr RK_S32 kPipeRate = 25;
 
-VENC_CHN_ATTR_S pipe_attr()
-{
-    VENC_CHN_ATTR_S attr{};
-    VENC_ATTR_S &a = attr.stVencAttr;
-    a.enType = RK_VIDEO_ID_AVC;
-    a.enPixelFormat = RK_FMT_YUV420SP;
-    a.u32Profile = H264E_PROFILE_HIGH;
-    a.u32PicWidth = a.u32VirWidth = kWidth;
-    a.u32PicHeight = a.u32VirHeight = kHeight;
-    a.u32BufSize = kWidth * kHeight * 3 / 2;
-    a.u32StreamBufCnt = 2;
-    attr.stRcAttr.enRcMode = VENC_RC_MODE_H264CBR;
-    attr.stRcAttr.stH264Cbr.u32Gop = 60;
-    attr.stRcAttr.stH264Cbr.u32BitRate = 1024;
-    attr.stGopAttr.enGopMode = VENC_GOPMODE_NORMALP;
-    return attr;
-}
-
 double ms_between(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -55,7 +38,7 @@ double ms_between(Clock::time_point from, Clock::time_point to)
 bool first_packet(benchmark::State &state)
 {
     const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
-    const VENC_CHN_ATTR_S attr = pipe_attr();
+    const VENC_CHN_ATTR_S attr = venc_pipe_attr(kWidth, kHeight);
     VENC_CHN_PARAM_S param{};
     param.stFrameRate = VENC_FRAME_RATE_S{RK_TRUE, kPipeRate, 1, kPipeRate, 1};
     const VENC_RECV_PIC_PARAM_S recv{-1};

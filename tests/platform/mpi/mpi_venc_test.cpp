@@ -7,6 +7,7 @@
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
 #include "test_wait.h"
+#include "venc_pipe_attr.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,23 @@ constexpr RK_S32 kPacketWaitMs = test_wait::kDeadlineMs;
 
 VENC_CHN_ATTR_S h264_attr(RK_U32 width, RK_U32 height)
 {
-    VENC_CHN_ATTR_S attr{};
-    VENC_ATTR_S &a = attr.stVencAttr;
-    a.enType = RK_VIDEO_ID_AVC;
-    a.enPixelFormat = RK_FMT_YUV420SP;
-    a.u32Profile = H264E_PROFILE_HIGH;
-    a.u32PicWidth = a.u32VirWidth = width;
-    a.u32PicHeight = a.u32VirHeight = height;
-    a.u32BufSize = width * height * 3 / 2;
-    a.u32StreamBufCnt = 4;
-    attr.stRcAttr.enRcMode = VENC_RC_MODE_H264CBR;
+    VENC_CHN_ATTR_S attr = venc_pipe_attr(width, height);
+    attr.stVencAttr.u32StreamBufCnt = 4;
     attr.stRcAttr.stH264Cbr.u32Gop = 10;
     attr.stRcAttr.stH264Cbr.u32BitRate = 2000;
+    return attr;
+}
+
+// A channel of `codec` at the test's bit rate or quality, with rate control `mode`.
+VENC_CHN_ATTR_S codec_attr(RK_CODEC_ID_E codec, VENC_RC_MODE_E mode, RK_U32 width, RK_U32 height)
+{
+    VENC_CHN_ATTR_S attr = h264_attr(width, height);
+    attr.stVencAttr.enType = codec;
+    attr.stRcAttr = VENC_RC_ATTR_S{};
+    attr.stRcAttr.enRcMode = mode;
+    attr.stRcAttr.stH264Cbr.u32BitRate = 1000;
+    if (mode == VENC_RC_MODE_MJPEGFIXQP)
+        attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
     return attr;
 }
 
@@ -386,13 +392,7 @@ TEST_F(Venc, TheCodecIsOpenWhenReceptionStartsAndTheFirstPictureTakesItOver)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        VENC_CHN_ATTR_S attr = h264_attr(c.pic_width, c.pic_height);
-        attr.stVencAttr.enType = c.codec;
-        attr.stRcAttr = VENC_RC_ATTR_S{};
-        attr.stRcAttr.enRcMode = c.mode;
-        attr.stRcAttr.stH264Cbr.u32BitRate = 1000;
-        if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
-            attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
+        const VENC_CHN_ATTR_S attr = codec_attr(c.codec, c.mode, c.pic_width, c.pic_height);
         auto configure = [&c] {
             VENC_CHN_PARAM_S param{};
             param.stCropCfg = c.crop;
@@ -832,13 +832,7 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codec);
-        VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
-        attr.stVencAttr.enType = c.codec;
-        attr.stRcAttr = VENC_RC_ATTR_S{};
-        attr.stRcAttr.enRcMode = c.mode;
-        attr.stRcAttr.stH265Cbr.u32BitRate = 1000;
-        if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
-            attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
+        const VENC_CHN_ATTR_S attr = codec_attr(c.codec, c.mode, kWidth, kHeight);
         const std::string path = program_sandbox_root().dir() + "/other." + c.name;
         EXPECT_EQ(encode_once(
                       attr, [] {}, 3, path)
