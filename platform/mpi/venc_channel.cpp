@@ -10,13 +10,9 @@
 
 #include <cstring>
 
-// A codec and what it was made for.
+// The encoder thread's codec and what it was made for.
 struct VencChannel::Codec {
-    Codec() = default;
-    Codec(const VencSettings &settings, RK_U64 made_for, RK_U32 codec_width, RK_U32 codec_height);
-
     std::unique_ptr<VencBackend> backend;
-    RK_U64 generation = 0; // of the settings
     RK_U32 width = 0;
     RK_U32 height = 0;
     VencPicturePrep prep;
@@ -38,12 +34,6 @@ std::unique_ptr<VencBackend> venc_backend_open(const VencSettings &settings, RK_
         return nullptr;
     }
 }
-
-VencChannel::Codec::Codec(const VencSettings &settings, RK_U64 made_for, RK_U32 codec_width,
-                          RK_U32 codec_height)
-    : backend(venc_backend_open(settings, codec_width, codec_height)), generation(made_for),
-      width(codec_width), height(codec_height)
-{}
 
 VencChannel::VencChannel(const VencSettings &settings)
     : settings_(settings), codec_(std::make_unique<Codec>())
@@ -102,39 +92,11 @@ VencCounters VencChannel::counters()
     return counters_;
 }
 
-// Whether starting reception should open the codec: the encoder thread keeps none for
-// the current settings, and none was opened for them yet.
-bool VencChannel::codec_wanted_locked() const
-{
-    return kept_generation_ != generation_ && !(ready_ && ready_->generation == generation_);
-}
-
 bool VencChannel::start_recv(RK_S32 count)
 {
-    std::unique_ptr<Codec> opened;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (retired_)
         return false;
-    VencGeometry geometry;
-    // The codec library's set-up runs unlocked, not to hold up the source's thread in
-    // push(); reception starts after it, so that no picture comes before the codec.
-    // Meanwhile the channel counts as receiving: it cannot be destroyed under the call.
-    if (codec_wanted_locked()) {
-        const VencSettings settings = settings_;
-        const RK_U64 generation = generation_;
-        const VENC_ATTR_S &attr = settings.attr.stVencAttr;
-        if (venc_geometry(settings, attr.u32PicWidth, attr.u32PicHeight, &geometry)) {
-            ++starting_;
-            lock.unlock();
-            opened = std::make_unique<Codec>(settings, generation, geometry.width, geometry.height);
-            lock.lock();
-            --starting_;
-            ++counters_.encoder_opens;
-            // Settings changed meanwhile make the next picture open its own.
-            if (opened->backend && generation == generation_)
-                std::swap(ready_, opened);
-        }
-    }
     receiving_ = true;
     recv_left_ = count;
     rate_credit_ = 0;
@@ -157,7 +119,7 @@ bool VencChannel::receiving()
 bool VencChannel::retire()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (receiving_ || starting_ > 0)
+    if (receiving_)
         return false;
     retired_ = true;
     return true;
@@ -206,8 +168,6 @@ void VencChannel::push(const VIDEO_FRAME_INFO_S &info)
     if (recv_left_ > 0 && --recv_left_ == 0)
         receiving_ = false;
     waiting_.stream_end = !receiving_;
-    if (waiting_.stream_end)
-        kept_generation_ = 0; // the codec ends with this picture
     waiting_.full = true;
     waiting_cv_.notify_all();
 }
@@ -224,55 +184,30 @@ void VencChannel::run()
         picture.frame = waiting_.frame;
         picture.stream_end = waiting_.stream_end;
         waiting_.full = false;
+        const bool fresh = dirty_;
+        dirty_ = false;
         const VencSettings settings = settings_;
-        const RK_U64 generation = generation_;
         lock.unlock();
-        encode(settings, generation, picture);
+        encode(settings, fresh, picture);
         lock.lock();
     }
 }
 
-// Makes codec_ the codec for `picture`, of the settings' `generation` at the size of
-// `geometry`: the one opened when reception started if it was made for them, else a
-// new one.
-void VencChannel::renew_codec(const VencSettings &settings, RK_U64 generation,
-                              const VencGeometry &geometry, const Waiting &picture)
+void VencChannel::encode(const VencSettings &settings, bool fresh, const Waiting &picture)
 {
-    std::unique_ptr<Codec> ready;
-    bool fits = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // One for later settings waits for the pictures taken in with them.
-        if (ready_ && ready_->generation <= generation)
-            ready.swap(ready_);
-        fits = ready && ready->generation == generation && ready->width == geometry.width &&
-               ready->height == geometry.height;
-        // Kept for the pictures after this one, unless it or the one waiting ends the
-        // reception (a picture that does takes its codec with it). Known before a new
-        // one opens, so that a reception starting meanwhile opens none of its own.
-        const bool ends = picture.stream_end || (waiting_.full && waiting_.stream_end);
-        kept_generation_ = ends ? 0 : generation;
-    }
-    if (fits) {
-        codec_ = std::move(ready);
-        return;
-    }
-    codec_ = std::make_unique<Codec>(settings, generation, geometry.width, geometry.height);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++counters_.encoder_opens;
-    if (!codec_->backend && kept_generation_ == generation)
-        kept_generation_ = 0;
-}
-
-void VencChannel::encode(const VencSettings &settings, RK_U64 generation, const Waiting &picture)
-{
+    Codec &codec = *codec_;
     VencGeometry geometry;
     if (!venc_geometry(settings, picture.frame.u32Width, picture.frame.u32Height, &geometry))
         return;
-    if (generation != codec_->generation || !codec_->backend || geometry.width != codec_->width ||
-        geometry.height != codec_->height)
-        renew_codec(settings, generation, geometry, picture);
-    Codec &codec = *codec_;
+    if (fresh || !codec.backend || geometry.width != codec.width ||
+        geometry.height != codec.height) {
+        codec.backend = venc_backend_open(settings, geometry.width, geometry.height);
+        codec.width = geometry.width;
+        codec.height = geometry.height;
+        codec.force_idr = false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counters_.encoder_opens;
+    }
     if (!codec.backend)
         return;
     VencPicture input = codec.prep.prepare(settings, geometry, picture.frame, picture.nv12.data(),

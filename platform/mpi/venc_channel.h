@@ -8,11 +8,6 @@
 // behind or every stream buffer is held). The encoder thread takes the waiting picture,
 // waits for a free stream buffer, encodes it and queues the packet. Settings changed
 // meanwhile reach the codec before the next picture (a new stream, starting at an IDR).
-//
-// As a hardware encoder is ready once it receives, the codec is opened when reception
-// starts, for the size the settings give, unless the encoder thread keeps one for them:
-// the first picture finds it ready instead of waiting for the codec library's set-up.
-// That picture takes it over when it still fits: same settings, same size.
 // Thread-safe.
 
 #include "mpi_venc_testing.h"
@@ -26,7 +21,6 @@
 #include <vector>
 
 struct VencAccessUnit;
-struct VencGeometry;
 
 class VencChannel {
   public:
@@ -48,7 +42,7 @@ class VencChannel {
         std::lock_guard<std::mutex> lock(mutex_);
         const RK_S32 code = change(settings_);
         if (code == 0) {
-            ++generation_;
+            dirty_ = true;
             calls_.push_back(op);
         }
         return code;
@@ -63,7 +57,7 @@ class VencChannel {
     void stop_recv();
     bool receiving();
     // Marks the channel as going away, so that no reception starts on it any more; false,
-    // leaving it as it was, while it receives or a reception is starting.
+    // leaving it as it was, while it receives.
     bool retire();
     void push(const VIDEO_FRAME_INFO_S &frame);
 
@@ -78,27 +72,17 @@ class VencChannel {
         bool full = false;
     };
 
-    struct Codec;
-
     explicit VencChannel(const VencSettings &settings);
     bool rate_passes_locked();
-    bool codec_wanted_locked() const;
     void run();
-    void encode(const VencSettings &settings, RK_U64 generation, const Waiting &picture);
-    void renew_codec(const VencSettings &settings, RK_U64 generation, const VencGeometry &geometry,
-                     const Waiting &picture);
+    void encode(const VencSettings &settings, bool fresh, const Waiting &picture);
     void queue_unit(const VencAccessUnit &unit, bool stream_end);
 
     std::mutex mutex_;                   // guards everything up to stream_
     std::condition_variable waiting_cv_; // a picture waits, or the thread is to stop
     VencSettings settings_;
-    RK_U64 generation_ = 1; // of the settings: counts the changes
-    // The generation whose codec the encoder thread keeps for the next picture; 0 when
-    // it keeps none (none opened yet, or the last picture of a counted reception ends it).
-    RK_U64 kept_generation_ = 0;
-    std::unique_ptr<Codec> ready_; // opened when reception started, not yet taken over
+    bool dirty_ = true;
     bool receiving_ = false;
-    int starting_ = 0; // receptions opening their codec, unlocked
     bool retired_ = false;
     RK_S32 recv_left_ = -1; // pictures still to take in, -1 without limit
     double rate_credit_ = 0;
@@ -110,6 +94,7 @@ class VencChannel {
     VencStreamQueue stream_;
 
     // Encoder thread only.
+    struct Codec;
     std::unique_ptr<Codec> codec_;
     std::thread thread_;
 };

@@ -46,19 +46,6 @@ VENC_CHN_ATTR_S h264_attr(RK_U32 width, RK_U32 height)
     return attr;
 }
 
-// A channel of `codec` at the test's bit rate or quality, with rate control `mode`.
-VENC_CHN_ATTR_S codec_attr(RK_CODEC_ID_E codec, VENC_RC_MODE_E mode, RK_U32 width, RK_U32 height)
-{
-    VENC_CHN_ATTR_S attr = h264_attr(width, height);
-    attr.stVencAttr.enType = codec;
-    attr.stRcAttr = VENC_RC_ATTR_S{};
-    attr.stRcAttr.enRcMode = mode;
-    attr.stRcAttr.stH264Cbr.u32BitRate = 1000;
-    if (mode == VENC_RC_MODE_MJPEGFIXQP)
-        attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
-    return attr;
-}
-
 // A high-quality fixed-QP channel, for looking at the pictures.
 VENC_CHN_ATTR_S fixqp_attr(RK_U32 width, RK_U32 height)
 {
@@ -138,14 +125,12 @@ class Venc : public MediaFrameworkTest {
         return packets;
     }
 
-    // An encoder channel made with `attr`, changed by `configure` once it exists,
-    // receiving `count` pictures (`started` runs then, before any picture can come) from
-    // the camera (brought up on first use) bound to it: the packets it made, also written
-    // to `path`, and its counters in *counters when asked. The channel is destroyed again.
-    std::vector<Packet> encode_once(
-        const VENC_CHN_ATTR_S &attr, const std::function<void()> &configure, int count,
-        const std::string &path, const std::function<void()> &started = [] {},
-        VencCounters *counters = nullptr)
+    // An encoder channel made with `attr`, changed by `configure` once it exists, bound
+    // to the camera (brought up on first use) and receiving `count` pictures: the packets
+    // it made, also written to `path`. The channel is destroyed again.
+    std::vector<Packet> encode_once(const VENC_CHN_ATTR_S &attr,
+                                    const std::function<void()> &configure, int count,
+                                    const std::string &path)
     {
         if (!camera_up_) {
             EXPECT_EQ(test_vi_bring_up(kPipe, kViChn, test_vi_attr(kWidth, kHeight, 3)),
@@ -158,15 +143,11 @@ class Venc : public MediaFrameworkTest {
             return packets;
         }
         configure();
-        VENC_RECV_PIC_PARAM_S recv{count};
-        EXPECT_EQ(RK_MPI_VENC_StartRecvFrame(kChn, &recv), RK_SUCCESS);
-        started();
         const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
         EXPECT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
+        VENC_RECV_PIC_PARAM_S recv{count};
+        EXPECT_EQ(RK_MPI_VENC_StartRecvFrame(kChn, &recv), RK_SUCCESS);
         packets = take(count, path);
-        if (counters != nullptr) {
-            EXPECT_TRUE(mpi_test_venc_counters(kChn, counters));
-        }
         EXPECT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
         EXPECT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
         return packets;
@@ -344,108 +325,13 @@ TEST_F(Venc, CountedReceptionFlagsItsLastPacketAndStopsThere)
     EXPECT_TRUE(packet.stream_end);
 }
 
-// The counters of channel kChn; all zero, and a failure, when it does not exist.
-VencCounters counters_now()
-{
-    VencCounters counters;
-    EXPECT_TRUE(mpi_test_venc_counters(kChn, &counters)) << "no channel " << kChn;
-    return counters;
-}
-
-TEST_F(Venc, TheCodecIsOpenWhenReceptionStartsAndTheFirstPictureTakesItOver)
-{
-    struct Case {
-        const char *what;
-        RK_CODEC_ID_E codec;
-        VENC_RC_MODE_E mode;
-        RK_U32 pic_width, pic_height; // of the settings; the camera's pictures are kWidth x kHeight
-        VENC_CROP_INFO_S crop;
-        ROTATION_E rotation;     // set before reception starts
-        bool turned_after_start; // a quarter turn set after it starts
-        const char *codec_name;  // as ffprobe says it
-        RK_U32 width, height;    // encoded
-        RK_U32 opens;            // when the packets are out
-    };
-    VENC_CROP_INFO_S cropped{};
-    cropped.enCropType = VENC_CROP_ONLY;
-    cropped.stCropRect = RECT_S{96, 64, 448, 384};
-    const VENC_CROP_INFO_S whole{};
-    const Case cases[] = {
-        {"H.264", RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, whole, ROTATION_0, false,
-         "h264", kWidth, kHeight, 1},
-        {"H.265", RK_VIDEO_ID_HEVC, VENC_RC_MODE_H265CBR, kWidth, kHeight, whole, ROTATION_0, false,
-         "hevc", kWidth, kHeight, 1},
-        {"MJPEG", RK_VIDEO_ID_MJPEG, VENC_RC_MODE_MJPEGFIXQP, kWidth, kHeight, whole, ROTATION_0,
-         false, "mjpeg", kWidth, kHeight, 1},
-        {"H.264, a part of the picture turned a quarter: the size its settings give",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, cropped, ROTATION_90, false,
-         "h264", 384, 448, 1},
-        {"H.264 turned after the codec was opened: the first picture opens its own",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, kWidth, kHeight, whole, ROTATION_0, true, "h264",
-         kHeight, kWidth, 2},
-        {"pictures larger than the settings' size, scaled to it: the codec opened fits",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, 320, 240, whole, ROTATION_0, false, "h264", 320,
-         240, 1},
-        {"pictures smaller than the settings' size, scaled to it: the codec opened fits",
-         RK_VIDEO_ID_AVC, VENC_RC_MODE_H264CBR, 800, 600, whole, ROTATION_0, false, "h264", 800,
-         600, 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const VENC_CHN_ATTR_S attr = codec_attr(c.codec, c.mode, c.pic_width, c.pic_height);
-        auto configure = [&c] {
-            VENC_CHN_PARAM_S param{};
-            param.stCropCfg = c.crop;
-            EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
-            EXPECT_EQ(RK_MPI_VENC_SetChnRotation(kChn, c.rotation), RK_SUCCESS);
-        };
-        auto started = [&c] {
-            const VencCounters before_any = counters_now();
-            EXPECT_EQ(before_any.received, 0u) << "not bound yet: no picture";
-            EXPECT_EQ(before_any.encoder_opens, 1u) << "the codec was not open before a picture";
-            if (c.turned_after_start) {
-                EXPECT_EQ(RK_MPI_VENC_SetChnRotation(kChn, ROTATION_90), RK_SUCCESS);
-            }
-        };
-        const std::string path = program_sandbox_root().dir() + "/ready." + c.codec_name;
-        VencCounters at_end;
-        ASSERT_EQ(encode_once(attr, configure, 3, path, started, &at_end).size(), 3u);
-        EXPECT_EQ(at_end.encoder_opens, c.opens);
-        EXPECT_EQ(probe_stream_entry(path, "codec_name,width,height"),
-                  std::string(c.codec_name) + "\n" + std::to_string(c.width) + "\n" +
-                      std::to_string(c.height));
-    }
-}
-
-TEST_F(Venc, AResumedReceptionKeepsItsCodecAndOneAfterACountedEndGetsAFreshOneAtItsStart)
-{
-    stream_from_camera(h264_attr(kWidth, kHeight));
-    Packet packet;
-    ASSERT_TRUE(next_packet(&packet));
-    EXPECT_EQ(counters_now().encoder_opens, 1u);
-    ASSERT_EQ(RK_MPI_VENC_StopRecvFrame(kChn), RK_SUCCESS);
-    start(2);
-    EXPECT_EQ(counters_now().encoder_opens, 1u) << "the stream goes on with its codec";
-    do
-        ASSERT_TRUE(next_packet(&packet));
-    while (!packet.stream_end);
-    EXPECT_EQ(counters_now().encoder_opens, 1u);
-    // The end of the counted reception closed the codec; the next one opens it as it starts.
-    start(1);
-    const VencCounters started = counters_now();
-    EXPECT_EQ(started.encoder_opens, 2u) << "received " << started.received;
-    ASSERT_TRUE(next_packet(&packet));
-    EXPECT_TRUE(packet.stream_end);
-    EXPECT_EQ(packet.ref_type, BASE_IDRSLICE) << "a fresh stream";
-    EXPECT_EQ(counters_now().encoder_opens, 2u) << "its first picture took it over";
-}
-
 TEST_F(Venc, ADestroyRacingAStartingReceptionEitherIsRefusedOrMakesTheStartFail)
 {
-    // The start opens a 1080p codec before it receives; a destroy tried meanwhile, over
-    // and over, must not take the channel from under it.
-    const VENC_CHN_ATTR_S attr = h264_attr(1920, 1080);
-    for (int round = 0; round < 10; ++round) {
+    // A destroy tried over and over while a reception starts on another thread: either
+    // it comes first and the start fails, or the start does and the destroy is refused
+    // while the channel receives; never both done.
+    const VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+    for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
         std::atomic<bool> going{false}, started{false};
@@ -832,7 +718,13 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codec);
-        const VENC_CHN_ATTR_S attr = codec_attr(c.codec, c.mode, kWidth, kHeight);
+        VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+        attr.stVencAttr.enType = c.codec;
+        attr.stRcAttr = VENC_RC_ATTR_S{};
+        attr.stRcAttr.enRcMode = c.mode;
+        attr.stRcAttr.stH265Cbr.u32BitRate = 1000;
+        if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
+            attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
         const std::string path = program_sandbox_root().dir() + "/other." + c.name;
         EXPECT_EQ(encode_once(
                       attr, [] {}, 3, path)
