@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -389,6 +390,19 @@ class MeasureStream : public StreamCamera {
         EXPECT_EQ(temp_.count_entries(), 0) << "temporary files left";
     }
 
+    // A run of 5 s with `env` ends with status 1 and what it did not measure, its
+    // standard error saying each of `says`.
+    void expect_gives_up(const std::vector<std::string> &env,
+                         std::initializer_list<const char *> says) const
+    {
+        std::unique_ptr<ChildProcess> measuring = start_measuring("5", env);
+        expect_ended_clean(measuring.get(), 1);
+        const std::string errors = measuring->errors();
+        for (const char *text : says)
+            EXPECT_NE(errors.find(text), std::string::npos) << text << " in:\n" << errors;
+        EXPECT_EQ(measuring->output().find("time_s"), std::string::npos) << "it measured";
+    }
+
   private:
     // In a build with AddressSanitizer, stream-camera that has served a client is found
     // to leak a block that GLib's library constructor made: GLib's own, as the streaming
@@ -411,35 +425,19 @@ class MeasureStream : public StreamCamera {
 
 TEST_F(MeasureStream, AStreamCameraThatEndsAtItsStartIsReportedWithWhatItSaid)
 {
-    std::unique_ptr<ChildProcess> measuring =
-        start_measuring("5", {"PANEL_FAULTS=RK_MPI_SYS_Init=0xA0028010"});
-    expect_ended_clean(measuring.get(), 1);
-    const std::string errors = measuring->errors();
-    EXPECT_NE(errors.find("measure-stream: stream-camera ended (exit status 1) before its "
-                          "stream began"),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("stream-camera: the media framework did not start"), std::string::npos)
-        << errors;
-    EXPECT_EQ(measuring->output().find("time_s"), std::string::npos) << "it measured";
+    expect_gives_up({"PANEL_FAULTS=RK_MPI_SYS_Init=0xA0028010"},
+                    {"measure-stream: stream-camera ended (exit status 1) before its stream began",
+                     "stream-camera: the media framework did not start"});
 }
 
 TEST_F(MeasureStream, AStreamThatEndsBeforeItsFirstPacketIsStartedAgainUpToTheDeadline)
 {
     // Every packet wait of the stream thread fails, as its 3000 ms wait runs out on a
     // machine too busy to encode the first picture in time.
-    std::unique_ptr<ChildProcess> measuring = start_measuring(
-        "5", {"PANEL_FAULTS=RK_MPI_VENC_GetStream=0xA004800E", "MEASURE_STREAM_START_S=15"});
-    expect_ended_clean(measuring.get(), 1);
-    const std::string errors = measuring->errors();
-    EXPECT_NE(errors.find("measure-stream: stream-camera's stream ended before its first packet "
-                          "(its stream thread waits 3000 ms for it) in each of "),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find(" runs, started for 15 s\n"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("Not get stream, timeout!"), std::string::npos)
-        << "stream-camera's own words\n"
-        << errors;
+    expect_gives_up({"PANEL_FAULTS=RK_MPI_VENC_GetStream=0xA004800E", "MEASURE_STREAM_START_S=15"},
+                    {"measure-stream: stream-camera's stream ended before its first packet "
+                     "(its stream thread waits 3000 ms for it) in each of ",
+                     " runs, started for 15 s\n", "Not get stream, timeout!"});
 }
 
 TEST_F(MeasureStream, MeasuresAFlowingStreamAndEndsWhatItStarted)
