@@ -76,7 +76,7 @@ extern "C" RK_S32 RK_MPI_VENC_DestroyChn(VENC_CHN id)
     std::shared_ptr<VencChannel> chn;
     if (venc_refused("RK_MPI_VENC_DestroyChn", id, &chn, &code))
         return code;
-    if (chn->receiving())
+    if (!chn->retire())
         return RK_ERR_VENC_NOT_PERM;
     if (venc_table_remove(id) != chn)
         return RK_ERR_VENC_UNEXIST; // destroyed by another caller meanwhile
@@ -138,7 +138,8 @@ extern "C" RK_S32 RK_MPI_VENC_StartRecvFrame(VENC_CHN id, const VENC_RECV_PIC_PA
     return venc_call(op, id, param != nullptr, [&](VencChannel &chn) {
         if (param->s32RecvPicNum == 0 || param->s32RecvPicNum < -1)
             return RK_ERR_VENC_ILLEGAL_PARAM;
-        chn.start_recv(param->s32RecvPicNum);
+        if (!chn.start_recv(param->s32RecvPicNum))
+            return RK_ERR_VENC_UNEXIST; // destroyed by another caller meanwhile
         chn.record_call(op);
         return RK_SUCCESS;
     });

@@ -92,12 +92,15 @@ VencCounters VencChannel::counters()
     return counters_;
 }
 
-void VencChannel::start_recv(RK_S32 count)
+bool VencChannel::start_recv(RK_S32 count)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (retired_)
+        return false;
     receiving_ = true;
     recv_left_ = count;
     rate_credit_ = 0;
+    return true;
 }
 
 void VencChannel::stop_recv()
@@ -111,6 +114,15 @@ bool VencChannel::receiving()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return receiving_;
+}
+
+bool VencChannel::retire()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (receiving_)
+        return false;
+    retired_ = true;
+    return true;
 }
 
 // Of every source-rate pictures, destination-rate pass, spread evenly.

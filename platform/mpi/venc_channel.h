@@ -51,10 +51,14 @@ class VencChannel {
     std::vector<std::string> calls();
     VencCounters counters();
 
-    // Reception: `count` pictures, -1 without limit.
-    void start_recv(RK_S32 count);
+    // Reception: `count` pictures, -1 without limit. False, receiving nothing, once the
+    // channel is retired.
+    bool start_recv(RK_S32 count);
     void stop_recv();
     bool receiving();
+    // Marks the channel as going away, so that no reception starts on it any more; false,
+    // leaving it as it was, while it receives.
+    bool retire();
     void push(const VIDEO_FRAME_INFO_S &frame);
 
     VencStreamQueue &stream() { return stream_; }
@@ -79,6 +83,7 @@ class VencChannel {
     VencSettings settings_;
     bool dirty_ = true;
     bool receiving_ = false;
+    bool retired_ = false;
     RK_S32 recv_left_ = -1; // pictures still to take in, -1 without limit
     double rate_credit_ = 0;
     Waiting waiting_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -16,12 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -331,6 +334,137 @@ TEST_F(StreamCamera, APortWithoutTheRightToServeItEndsItWithAFailureThatSaysWhat
         start({}, {"setpriv", "--inh-caps=-net_bind_service", "--bounding-set=-net_bind_service"});
     expect_refused_port(tool.get(), strerror(EACCES), "net.ipv4.ip_unprivileged_port_start");
     EXPECT_NE(tool->errors().find("root"), std::string::npos) << tool->errors();
+}
+
+// measure-stream as a user runs it, on this build's stream-camera. What it starts
+// carries a mark in its environment, and its temporary files go to a directory of the
+// test's: what it leaves behind can be found.
+class MeasureStream : public StreamCamera {
+  protected:
+    std::unique_ptr<ChildProcess> start_measuring(const std::string &seconds,
+                                                  std::vector<std::string> env = {}) const
+    {
+        const std::string tool = STREAM_CAMERA_PATH;
+        const std::string build_dir = tool.substr(0, tool.rfind("/bin/"));
+        env.push_back("TMPDIR=" + temp_.dir());
+        env.push_back(mark());
+        env.push_back("LSAN_OPTIONS=suppressions=" + glib_suppressions());
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{MEASURE_STREAM_PATH, seconds, build_dir}, env, outputs_.dir());
+    }
+
+    // The processes whose environment holds the mark, by their command lines.
+    std::vector<std::string> marked_processes() const
+    {
+        std::unique_ptr<DIR, int (*)(DIR *)> proc(opendir("/proc"), closedir);
+        if (!proc)
+            return {"<cannot read /proc>"};
+        std::vector<std::string> found;
+        while (const dirent *entry = readdir(proc.get())) {
+            const std::string pid = entry->d_name;
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::string environment = read_text("/proc/" + pid + "/environ");
+            std::replace(environment.begin(), environment.end(), '\0', '\n');
+            if (("\n" + environment).find("\n" + mark() + "\n") == std::string::npos)
+                continue;
+            std::string command = read_text("/proc/" + pid + "/cmdline");
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            found.push_back(pid + ": " + command);
+        }
+        return found;
+    }
+
+    // Ended within the deadline with exit status `code`, leaving nothing running and no
+    // temporary file.
+    void expect_ended_clean(ChildProcess *measuring, int code) const
+    {
+        EXPECT_TRUE(ends_with(measuring, code)) << measuring->errors();
+        EXPECT_TRUE(test_wait::until([this] { return marked_processes().empty(); },
+                                     [this] {
+                                         std::string left = "still running:";
+                                         for (const std::string &p : marked_processes())
+                                             left += "\n  " + p;
+                                         return left;
+                                     }));
+        EXPECT_EQ(temp_.count_entries(), 0) << "temporary files left";
+    }
+
+    // A run of 5 s with `env` ends with status 1 and what it did not measure, its
+    // standard error saying each of `says`.
+    void expect_gives_up(const std::vector<std::string> &env,
+                         std::initializer_list<const char *> says) const
+    {
+        std::unique_ptr<ChildProcess> measuring = start_measuring("5", env);
+        expect_ended_clean(measuring.get(), 1);
+        const std::string errors = measuring->errors();
+        for (const char *text : says)
+            EXPECT_NE(errors.find(text), std::string::npos) << text << " in:\n" << errors;
+        EXPECT_EQ(measuring->output().find("time_s"), std::string::npos) << "it measured";
+    }
+
+  private:
+    // In a build with AddressSanitizer, stream-camera that has served a client is found
+    // to leak a block that GLib's library constructor made: GLib's own, as the streaming
+    // end-to-end test has it too.
+    std::string glib_suppressions() const
+    {
+        const std::string path = outputs_.dir() + "/glib.supp";
+        std::ofstream(path) << "leak:libglib-2.0.so\n";
+        return path;
+    }
+
+    std::string mark() const
+    {
+        return "MEASURE_STREAM_TEST_MARK=" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    SandboxRoot temp_; // TMPDIR of measure-stream
+};
+
+TEST_F(MeasureStream, AStreamCameraThatEndsAtItsStartIsReportedWithWhatItSaid)
+{
+    expect_gives_up({"PANEL_FAULTS=RK_MPI_SYS_Init=0xA0028010"},
+                    {"measure-stream: stream-camera ended (exit status 1) before its stream began",
+                     "stream-camera: the media framework did not start"});
+}
+
+TEST_F(MeasureStream, AStreamThatEndsBeforeItsFirstPacketIsStartedAgainUpToTheDeadline)
+{
+    // Every packet wait of the stream thread fails, as its 3000 ms wait runs out on a
+    // machine too busy to encode the first picture in time.
+    expect_gives_up({"PANEL_FAULTS=RK_MPI_VENC_GetStream=0xA004800E", "MEASURE_STREAM_START_S=15"},
+                    {"measure-stream: stream-camera's stream ended before its first packet "
+                     "(its stream thread waits 3000 ms for it) in each of ",
+                     " runs, started for 15 s\n", "Not get stream, timeout!"});
+}
+
+TEST_F(MeasureStream, MeasuresAFlowingStreamAndEndsWhatItStarted)
+{
+    std::unique_ptr<ChildProcess> measuring = start_measuring("2");
+    expect_ended_clean(measuring.get(), 0);
+    const std::string out = measuring->output();
+    for (const char *says : {"time_s cpu_%_of_one_core_since_start rss_kb\n",
+                             "% of one core; rss: ", "bit rate over the last ", kStopped})
+        EXPECT_NE(out.find(says), std::string::npos) << says << " in:\n" << out;
+}
+
+TEST_F(MeasureStream, AStopSignalWhileItMeasuresEndsEverythingItStarted)
+{
+    for (int signo : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signo));
+        std::unique_ptr<ChildProcess> measuring = start_measuring("600");
+        ASSERT_TRUE(test_wait::until(
+            [&] {
+                return measuring->output().find("time_s") != std::string::npos ||
+                       !measuring->running();
+            },
+            [&] { return "it did not start measuring:\n" + measuring->errors(); }));
+        ASSERT_TRUE(measuring->running()) << measuring->errors();
+        measuring->signal(signo);
+        expect_ended_clean(measuring.get(), 128 + signo);
+    }
 }
 
 struct UsageCase {

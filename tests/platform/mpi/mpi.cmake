@@ -17,6 +17,10 @@ if(benchmark_FOUND)
     panel_add_benchmark(NAME venc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/venc_bench.cpp
                         LIBS panel_rockit PkgConfig::X264)
     target_include_directories(venc_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)
+    panel_add_benchmark(NAME mpi_venc_first_packet_bench
+                        SOURCES ${CMAKE_CURRENT_LIST_DIR}/mpi_venc_first_packet_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/mpi_test_util.cpp
+                        LIBS panel_test_framework)
     panel_add_benchmark(NAME sensor_y4m_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sensor_y4m_bench.cpp
                         LIBS panel_rockit)
     target_include_directories(sensor_y4m_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/mpi)

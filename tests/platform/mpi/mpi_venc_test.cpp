@@ -7,11 +7,13 @@
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
 #include "test_wait.h"
+#include "venc_pipe_attr.h"
 #include "venc_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -37,16 +39,8 @@ constexpr RK_S32 kPacketWaitMs = test_wait::kDeadlineMs;
 
 VENC_CHN_ATTR_S h264_attr(RK_U32 width, RK_U32 height)
 {
-    VENC_CHN_ATTR_S attr{};
-    VENC_ATTR_S &a = attr.stVencAttr;
-    a.enType = RK_VIDEO_ID_AVC;
-    a.enPixelFormat = RK_FMT_YUV420SP;
-    a.u32Profile = H264E_PROFILE_HIGH;
-    a.u32PicWidth = a.u32VirWidth = width;
-    a.u32PicHeight = a.u32VirHeight = height;
-    a.u32BufSize = width * height * 3 / 2;
-    a.u32StreamBufCnt = 4;
-    attr.stRcAttr.enRcMode = VENC_RC_MODE_H264CBR;
+    VENC_CHN_ATTR_S attr = venc_pipe_attr(width, height);
+    attr.stVencAttr.u32StreamBufCnt = 4;
     attr.stRcAttr.stH264Cbr.u32Gop = 10;
     attr.stRcAttr.stH264Cbr.u32BitRate = 2000;
     return attr;
@@ -329,6 +323,48 @@ TEST_F(Venc, CountedReceptionFlagsItsLastPacketAndStopsThere)
     EXPECT_FALSE(packet.stream_end);
     ASSERT_TRUE(next_packet(&packet));
     EXPECT_TRUE(packet.stream_end);
+}
+
+TEST_F(Venc, ADestroyRacingAStartingReceptionEitherIsRefusedOrMakesTheStartFail)
+{
+    // A destroy tried over and over while a reception starts on another thread: either
+    // it comes first and the start fails, or the start does and the destroy is refused
+    // while the channel receives; never both done.
+    const VENC_CHN_ATTR_S attr = h264_attr(kWidth, kHeight);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(RK_MPI_VENC_CreateChn(kChn, &attr), RK_SUCCESS);
+        std::atomic<bool> going{false}, started{false};
+        std::atomic<RK_S32> start_code{-1};
+        std::thread starter([&] {
+            going = true;
+            VENC_RECV_PIC_PARAM_S recv{-1};
+            start_code = RK_MPI_VENC_StartRecvFrame(kChn, &recv);
+            started = true;
+        });
+        while (!going)
+            std::this_thread::yield();
+        bool destroyed = false;
+        std::vector<RK_S32> refusals;
+        do {
+            const RK_S32 code = RK_MPI_VENC_DestroyChn(kChn);
+            if (code == RK_SUCCESS)
+                destroyed = true;
+            else if (code != RK_ERR_VENC_NOT_PERM && code != RK_ERR_VENC_UNEXIST)
+                refusals.push_back(code);
+        } while (!started);
+        starter.join();
+        EXPECT_TRUE(refusals.empty()) << "a destroy failed with " << refusals.front();
+        if (destroyed) {
+            EXPECT_EQ(start_code, RK_ERR_VENC_UNEXIST) << "started on a destroyed channel";
+            EXPECT_FALSE(mpi_test_venc_receiving(kChn));
+            continue;
+        }
+        EXPECT_EQ(start_code, RK_SUCCESS);
+        EXPECT_TRUE(mpi_test_venc_receiving(kChn));
+        EXPECT_EQ(RK_MPI_VENC_StopRecvFrame(kChn), RK_SUCCESS);
+        ASSERT_EQ(RK_MPI_VENC_DestroyChn(kChn), RK_SUCCESS);
+    }
 }
 
 TEST_F(Venc, PacketsNotGivenBackHoldTheStreamBuffers)

@@ -9,6 +9,7 @@
 #include "sensor_pattern.h"
 #include "venc_backend.h"
 #include "venc_picture.h"
+#include "venc_pipe_attr.h"
 
 #include <cstdint> // before x264.h, which needs it
 #include <cstdio>
@@ -30,17 +31,7 @@ constexpr int kFps = 30;
 VencSettings pipe_settings()
 {
     VencSettings s;
-    VENC_ATTR_S &a = s.attr.stVencAttr;
-    a.enType = RK_VIDEO_ID_AVC;
-    a.enPixelFormat = RK_FMT_YUV420SP;
-    a.u32Profile = H264E_PROFILE_HIGH;
-    a.u32PicWidth = a.u32VirWidth = kWidth;
-    a.u32PicHeight = a.u32VirHeight = kHeight;
-    a.u32BufSize = kWidth * kHeight * 3 / 2;
-    a.u32StreamBufCnt = 2;
-    s.attr.stRcAttr.enRcMode = VENC_RC_MODE_H264CBR;
-    s.attr.stRcAttr.stH264Cbr.u32Gop = kGop;
-    s.attr.stRcAttr.stH264Cbr.u32BitRate = kBitRate;
+    s.attr = venc_pipe_attr(kWidth, kHeight);
     return s;
 }
 
