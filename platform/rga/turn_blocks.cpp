@@ -125,8 +125,8 @@ struct Kernels {
 
 Kernels kernels_pick(int sample_bytes)
 {
-    const Kernel plain = sample_bytes == 1 ? kernel_of<16, 1>(block_turn_1)
-                                           : kernel_of<16, 2>(block_turn_2);
+    const Kernel plain =
+        sample_bytes == 1 ? kernel_of<16, 1>(block_turn_1) : kernel_of<16, 2>(block_turn_2);
 #if defined(RGA_HAS_AVX2_COPIES)
     if (simd_avx2())
         return Kernels{sample_bytes == 1 ? kernel_of<32, 1>(block_turn_1_avx2)
@@ -146,8 +146,7 @@ void block_turn_at(const Kernel &k, const PlaneView &src, const PlaneView &dst, 
     if (clockwise)
         k.turn(src.bytes + (y0 + k.rows - 1) * static_cast<ptrdiff_t>(src.stride) + x0 * s,
                -static_cast<ptrdiff_t>(src.stride),
-               dst.bytes + x0 * static_cast<ptrdiff_t>(dst.stride) +
-                   (src.height - y0 - k.rows) * s,
+               dst.bytes + x0 * static_cast<ptrdiff_t>(dst.stride) + (src.height - y0 - k.rows) * s,
                dst.stride);
     else
         k.turn(src.bytes + y0 * static_cast<ptrdiff_t>(src.stride) + x0 * s, src.stride,
