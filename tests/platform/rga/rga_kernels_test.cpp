@@ -43,11 +43,13 @@ struct PaddedNv12 {
         std::memset(buffer.bytes(), kMarker, buffer.size());
     }
     uint8_t &y(int x, int row) { return buffer.bytes()[static_cast<size_t>(row) * stride + x]; }
+    uint8_t &u(int x, int row) { return uv(x / 2, row / 2, 0); }
+    uint8_t &v(int x, int row) { return uv(x / 2, row / 2, 1); }
     // Channel `c` (0: Cb, 1: Cr) of the chroma pair at (x, row) of the chroma plane.
     uint8_t &uv(int x, int row, int c)
     {
-        return buffer.bytes()[static_cast<size_t>(stride) * rows + static_cast<size_t>(row) * stride +
-                              2 * x + c];
+        return buffer.bytes()[static_cast<size_t>(stride) * rows +
+                              static_cast<size_t>(row) * stride + 2 * x + c];
     }
     void fill_noise(uint32_t seed)
     {
@@ -103,58 +105,27 @@ class RgaKernels : public ::testing::Test {
     }
 };
 
-// Where the sample at (x, y) of the turned picture comes from; source sides w x h.
-struct Turn {
-    const char *name;
-    int code;
-    bool swaps_sides;
-    void (*source_of)(int x, int y, int w, int h, int *sx, int *sy);
-};
-
-const Turn kTurns[] = {
-    {"clockwise quarter", IM_HAL_TRANSFORM_ROT_90, true,
-     [](int x, int y, int, int h, int *sx, int *sy) { *sx = y, *sy = h - 1 - x; }},
-    {"half turn", IM_HAL_TRANSFORM_ROT_180, false,
-     [](int x, int y, int w, int h, int *sx, int *sy) { *sx = w - 1 - x, *sy = h - 1 - y; }},
-    {"anticlockwise quarter", IM_HAL_TRANSFORM_ROT_270, true,
-     [](int x, int y, int w, int, int *sx, int *sy) { *sx = w - 1 - y, *sy = x; }},
-};
-
 TEST_F(RgaKernels, TurnsMoveEverySampleToItsPlaceAndWriteNothingElse)
 {
     // Luma blocks are 16 rows of 16 or 32 samples, chroma blocks 8 rows of 8 or 16
     // pairs: planes smaller than a block, of exactly a block, of a block and a part, with
     // odd chroma sides (2 * odd), and one of camera size.
-    const int sides[][2] = {{2, 2},    {6, 4},    {14, 30},   {16, 16},  {18, 34},
-                            {30, 18},  {32, 16},  {34, 50},   {62, 126}, {66, 2},
-                            {2, 66},   {100, 46}, {1920, 1080}};
+    const int sides[][2] = {{2, 2},   {6, 4},    {14, 30},    {16, 16},  {18, 34},
+                            {30, 18}, {32, 16},  {34, 50},    {62, 126}, {66, 2},
+                            {2, 66},  {100, 46}, {1920, 1080}};
     for (const KernelCopy &copy : kCopies)
-        for (const Turn &turn : kTurns)
+        for (const TurnCase &turn : kTurnCases)
             for (const auto &side : sides) {
                 const int w = side[0], h = side[1];
                 const int tw = turn.swaps_sides ? h : w, th = turn.swaps_sides ? w : h;
-                SCOPED_TRACE(::testing::Message() << copy.name << ", " << turn.name << " of " << w
-                                                  << "x" << h);
+                SCOPED_TRACE(::testing::Message()
+                             << copy.name << ", " << turn.name << " of " << w << "x" << h);
                 rga_test_plain_kernels(copy.plain);
                 // Rows and planes longer than the pictures, by amounts unlike the blocks'.
                 PaddedNv12 src(w, h, w + 6, h + 2), dst(tw, th, tw + 10, th + 4);
                 src.fill_noise(static_cast<uint32_t>(w * 131 + h));
                 ASSERT_EQ(imrotate_t(src.image(), dst.image(), turn.code, 1), IM_STATUS_SUCCESS);
-                int wrong = 0;
-                for (int y = 0; y < th; ++y)
-                    for (int x = 0; x < tw; ++x) {
-                        int sx = 0, sy = 0;
-                        turn.source_of(x, y, w, h, &sx, &sy);
-                        wrong += dst.y(x, y) != src.y(sx, sy);
-                    }
-                for (int y = 0; y < th / 2; ++y)
-                    for (int x = 0; x < tw / 2; ++x) {
-                        int sx = 0, sy = 0;
-                        turn.source_of(x, y, w / 2, h / 2, &sx, &sy);
-                        for (int c = 0; c < 2; ++c)
-                            wrong += dst.uv(x, y, c) != src.uv(sx, sy, c);
-                    }
-                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(turn_misplaced(turn, src, dst, w, h), 0);
                 EXPECT_EQ(dst.markers_changed(), 0);
                 EXPECT_EQ(src.markers_changed(), 0);
             }
@@ -200,9 +171,8 @@ Plane plane_of(PaddedNv12 &pic, int plane)
 // Source sides (multiples of 6, as two thirds of an NV12 picture must be): a luma row
 // of 24 bytes and a chroma row of 24 bytes are one step of the vector copy; rows
 // shorter than a step, of exactly one, of a step and a part, and the camera's.
-const int kThirdsSides[][2] = {{6, 6},   {12, 18},  {18, 24},   {24, 12},
-                               {30, 42}, {48, 30},  {54, 6},    {66, 36},
-                               {96, 72}, {150, 96}, {1080, 1920}};
+const int kThirdsSides[][2] = {{6, 6},  {12, 18}, {18, 24}, {24, 12},  {30, 42},    {48, 30},
+                               {54, 6}, {66, 36}, {96, 72}, {150, 96}, {1080, 1920}};
 
 TEST_F(RgaKernels, TwoThirdsOfATurnedPictureIsTheOnceRoundedBilinearFilter)
 {
@@ -312,9 +282,9 @@ TEST_F(RgaKernels, SourceOverGivesTheReferenceInEveryKindOfPixelGroup)
                         fg.at(x, y) = fg_at(x, y);
                         out.at(x, y) = under_at(under, x, y);
                     }
-                ASSERT_EQ(imblend_t(fg.image(), rga_buffer_t{}, out.image(),
-                                    IM_ALPHA_BLEND_SRC_OVER, 1),
-                          IM_STATUS_SUCCESS);
+                ASSERT_EQ(
+                    imblend_t(fg.image(), rga_buffer_t{}, out.image(), IM_ALPHA_BLEND_SRC_OVER, 1),
+                    IM_STATUS_SUCCESS);
                 int worst = 0, clear_touched = 0, solid_not_copied = 0;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {
@@ -348,9 +318,8 @@ TEST_F(RgaKernels, BothCopiesGiveTheSameBytes)
         BgraPicture out(ow, oh);
         ASSERT_EQ(imrotate_t(camera.image(), turned.image(), IM_HAL_TRANSFORM_ROT_90, 1),
                   IM_STATUS_SUCCESS);
-        ASSERT_EQ(
-            imblend_t(turned.image(), ui.image(), out.image(), IM_ALPHA_BLEND_DST_OVER, 1),
-            IM_STATUS_SUCCESS);
+        ASSERT_EQ(imblend_t(turned.image(), ui.image(), out.image(), IM_ALPHA_BLEND_DST_OVER, 1),
+                  IM_STATUS_SUCCESS);
         results[copy.plain].assign(out.buffer.bytes(), out.buffer.bytes() + out.buffer.size());
     }
     EXPECT_TRUE(results[0] == results[1]);
