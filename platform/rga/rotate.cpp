@@ -1,6 +1,6 @@
 // Rotation of NV12 pictures: quarter turns block by block in vector registers, half
-// turns with libyuv's mirroring. A rotation onto a destination of another size scales first and
-// turns the scaled picture, so that the turn, the slower of the two, moves no more than it must.
+// turns with libyuv's mirroring. A rotation onto a destination of another size scales
+// first and turns the scaled picture, so that the turn moves no more than it must.
 
 #include "rga_image.h"
 #include "rga_ops.h"
