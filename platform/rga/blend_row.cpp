@@ -91,6 +91,7 @@ RGA_LOOP void group_mix(const uint8_t *fg, uint8_t *out)
     }
 }
 
+// Clear when no pixel of the group has any alpha, solid when every one is opaque.
 RGA_LOOP Group group_of(const uint8_t *fg)
 {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -108,6 +109,9 @@ RGA_LOOP Group group_of(const uint8_t *fg)
 }
 
 #if defined(RGA_HAS_AVX2_COPIES)
+// The same test on two 32-byte halves, whose alpha bytes one instruction tests each
+// way. Inlined only into the AVX2 copy of the row loop, so it cannot be always_inline
+// like the helpers both copies share.
 RGA_AVX2 inline Group group_of_avx2(const uint8_t *fg)
 {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

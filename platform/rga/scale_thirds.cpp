@@ -39,11 +39,11 @@ struct RowTriple {
     uint8_t *out[2];
 };
 
-// Output bytes [from, to) of both rows, one at a time.
-template <int SampleBytes> void triple_thirds_plain(const RowTriple &t, int from, int to)
+// The first `out_bytes` bytes of both output rows, one at a time.
+template <int SampleBytes> void triple_plain(const RowTriple &t, int out_bytes)
 {
     constexpr int S = SampleBytes;
-    for (int o = from; o < to; ++o) {
+    for (int o = 0; o < out_bytes; ++o) {
         const int g = o / (2 * S), k = o / S % 2, c = o % S;
         const int base = 3 * S * g;
         int across[3];
@@ -57,23 +57,20 @@ template <int SampleBytes> void triple_thirds_plain(const RowTriple &t, int from
 
 using TripleThirds = void (*)(const RowTriple &, int out_bytes);
 
-template <int SampleBytes> void triple_plain(const RowTriple &t, int out_bytes)
-{
-    triple_thirds_plain<SampleBytes>(t, 0, out_bytes);
-}
-
 #if defined(RGA_HAS_AVX2_COPIES)
-// A step reads 24 source bytes: the low lane loads bytes 0..15 and uses 0..11, the high
-// lane loads bytes 8..23 and uses 12..23, so no load reaches past the step.
-constexpr int kStepIn = 24, kStepOut = 16, kHighLaneLoad = 8;
+// A step reads 24 source bytes and gives 16 bytes of each output row. Each 128-bit lane
+// works on 12 of the source bytes: the low lane loads bytes 0..15 and uses 0..11, the
+// high lane loads bytes 8..23 and uses 12..23, so no load reaches past the step.
+constexpr int kStepIn = 24, kLaneIn = 12, kHighLaneLoad = 8;
 
-// The shuffle that puts each output sample's (near, far) bytes side by side, for the
-// 16-bit lane j of 128-bit lane `lane`.
+// Byte `byte` of lane `lane` of the shuffle that puts the (near, far) source bytes of
+// each output sample side by side: 16-bit lane j of the result is output sample
+// j / sample_bytes of the lane, channel j % sample_bytes.
 constexpr int step_pair_index(int byte, int lane, int sample_bytes)
 {
     const int j = byte / 2, is_far = byte % 2;
-    const int q = j / sample_bytes, c = j % sample_bytes; // output sample in lane, channel
-    const int at = lane * 12 + 3 * sample_bytes * (q / 2) +
+    const int q = j / sample_bytes, c = j % sample_bytes;
+    const int at = lane * kLaneIn + 3 * sample_bytes * (q / 2) +
                    (is_far ? far_offset(c, sample_bytes) : near_offset(q % 2, c, sample_bytes));
     return at - lane * kHighLaneLoad;
 }
@@ -108,7 +105,7 @@ template <int SampleBytes> RGA_AVX2 void triple_avx2(const RowTriple &t, int out
 {
     const int in_bytes = out_bytes / 2 * 3;
     if (in_bytes < kStepIn) {
-        triple_thirds_plain<SampleBytes>(t, 0, out_bytes);
+        triple_plain<SampleBytes>(t, out_bytes);
         return;
     }
     const __m256i shuffle = step_shuffle<SampleBytes>();
