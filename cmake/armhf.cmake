@@ -10,14 +10,8 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 # The libraries live in the host's own tree, under the multiarch directories.
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 
-# GStreamer's RTSP server cannot be installed for armhf beside the PC's on bookworm;
-# scripts/setup unpacks it into this private sysroot (see there).
-set(PANEL_ARMHF_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../.deps/armhf-sysroot)
-cmake_path(NORMAL_PATH PANEL_ARMHF_SYSROOT)
-
 # pkg-config sees the armhf .pc files only, never the PC's.
-set(ENV{PKG_CONFIG_LIBDIR}
-    "${PANEL_ARMHF_SYSROOT}/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 
 # CTest (and every test that starts one of the project's programs) runs the armhf
@@ -25,3 +19,7 @@ unset(ENV{PKG_CONFIG_PATH})
 # multiarch puts them in the host's root, so qemu needs no -L.
 find_program(PANEL_QEMU_ARM qemu-arm REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PANEL_QEMU_ARM})
+
+# GCC's notes that a parameter's passing changed in GCC 7.1 concern only code mixed
+# with objects built by GCC older than 7; nothing here is, and they bury real warnings.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

@@ -11,6 +11,8 @@ foreach(module camfeed screenout linkage)
     panel_warnings(panel_${module})
 endforeach()
 target_link_libraries(panel_linkage PUBLIC panel_camfeed panel_screenout)
-# The streaming pipe lives in linkage too; programs that do not call it do not pull it in.
-target_sources(panel_linkage PRIVATE ${CMAKE_CURRENT_LIST_DIR}/linkage_stream.cpp)
-target_link_libraries(panel_linkage PUBLIC panel_streamcast)
+# The streaming pipe, the other part of linkage, with the encoder channel and the RTSP
+# session under it: a library of its own, which camera_panel neither links nor builds.
+add_library(panel_linkage_stream STATIC ${CMAKE_CURRENT_LIST_DIR}/linkage_stream.cpp)
+target_link_libraries(panel_linkage_stream PUBLIC panel_linkage panel_streamcast)
+panel_warnings(panel_linkage_stream)

@@ -1,21 +1,20 @@
 #pragma once
-// One session of a server: the path clients ask for, the H.264 stream pushed into it
-// and one streaming pipeline per client (GStreamer media, not shared), each fed from
-// the sender's thread through its own queue, so that no client waits for another.
+// One session of a server: the path clients ask for and the H.264 stream pushed into
+// it. Each access unit is turned into RTP packets once, here, on the sender's thread,
+// kept in the GOP cache when a late joiner needs it, and handed to the server thread,
+// which sends the same packets to every client that plays the session.
 //
-// Threads: set_video, sync, send and close come from the library's callers;
-// GStreamer's client thread builds a client's pipeline, and one of GStreamer's threads
-// reports its end; a client's DESCRIBE may wait on the client thread for the first
-// key frame. The session mutex guards the codec, the time pair, the cache, the
-// feeds and the counters; it is never held while waiting for the server thread.
+// Threads: set_video, sync, send and close come from the library's callers; the server
+// thread reads the start point, the description and the counters. The session mutex
+// guards the codec, the time pair, the packetizer and the cache; it is never held
+// while waiting for the server thread.
 
 #include "gop_cache.h"
+#include "rtp_frame.h"
 #include "rtsp_clock.h"
 #include "rtsp_testing.h"
-#include "stream_feed.h"
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,43 +38,51 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
     void sync(const TimePair &pair);
     // 0 when taken; -1 without video, after close, or without a NAL unit in `data`.
     int send(const uint8_t *data, size_t len, uint64_t ts_us);
-    // From now on a DESCRIBE of the path that comes before the first key frame waits
-    // for it (DescribeGate).
-    void open_to_describes();
-    // Waits up to `wait` until a DESCRIBE can be answered: the path is served or the
-    // session closed. False when the wait ran out.
-    bool wait_until_describable(std::chrono::milliseconds wait);
-    // Ends every client's stream, disconnects the clients and leaves the path. Safe to
-    // call again.
+    // Makes the path known to the server's clients.
+    void open();
+    // Disconnects the clients, leaves the path and takes no more frames. Safe to call
+    // again.
     void close();
+
+    // For the server thread.
+    struct StartPoint {
+        std::vector<SharedFrame> frames; // from the last key frame; empty: wait for one
+        uint64_t next_serial = 0;        // the first frame not in `frames`
+        uint16_t next_seq = 0;           // its first sequence number
+        uint32_t rtp_time = 0;           // the RTP time of now
+    };
+    StartPoint start_point();
+    // Whether a DESCRIBE can be answered: the first key frame has come.
+    bool describable();
+    std::vector<uint8_t> parameter_sets();
+    uint32_t ssrc() const { return ssrc_; }
+    // The NTP time of now through the session's pair, and its RTP time.
+    void now(uint64_t *ntp, uint32_t *rtp_time);
+    void count_delivery(bool sent) { (sent ? frames_sent_ : frames_dropped_).fetch_add(1); }
+    void count_waiting_describe(int change) { describes_waiting_.fetch_add(change); }
+    void count_feed(int change) { feeds_.fetch_add(change); }
 
     rtsp_test_session_stats stats();
 
   private:
-    LiveSession(std::shared_ptr<RtspServer> server, std::string path);
-    static void on_media_configure(GstRTSPMediaFactory *factory, GstRTSPMedia *media,
-                                   gpointer weak_self);
-    static void on_media_unprepared(GstRTSPMedia *media, gpointer weak_self);
-    void adopt_media(GstRTSPMedia *media);
-    void drop_feed(GstRTSPMedia *media);
-    void mount_locked();
-    gpointer new_weak_self();
+    LiveSession(std::shared_ptr<RtspServer> server, std::string path, uint32_t ssrc,
+                uint16_t first_seq);
 
     const std::string path_;
-    std::shared_ptr<RtspServer> server_; // until close()
-    GstClock *clock_ = nullptr;
-    GstRTSPMediaFactory *factory_ = nullptr;
+    const uint32_t ssrc_;
 
     std::mutex mutex_;
-    std::condition_variable describable_; // mounted_ or closed_ became true
+    std::shared_ptr<RtspServer> server_; // until close()
     bool video_set_ = false;
-    bool mounted_ = false;
+    bool describable_ = false;
     bool closed_ = false;
     TimePair pair_;
+    RtpPacketizer packetizer_;
     GopCache cache_;
-    std::vector<StreamFeed> feeds_;
     uint64_t frames_taken_ = 0;
-    uint64_t frames_sent_ = 0;
-    uint64_t frames_dropped_ = 0;
-    int describes_waiting_ = 0;
+
+    std::atomic<uint64_t> frames_sent_{0};
+    std::atomic<uint64_t> frames_dropped_{0};
+    std::atomic<int> describes_waiting_{0};
+    std::atomic<int> feeds_{0};
 };

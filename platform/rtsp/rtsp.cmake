@@ -1,9 +1,7 @@
-# The RTSP server library stand-in, over GStreamer's RTSP server.
-pkg_check_modules(GST_RTSP REQUIRED IMPORTED_TARGET gstreamer-rtsp-server-1.0
-                  gstreamer-app-1.0)
+# The RTSP server library stand-in: an RTSP server of its own on POSIX sockets.
 file(GLOB rtsp_demo_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 add_library(panel_rtsp_demo STATIC ${rtsp_demo_sources})
 target_include_directories(panel_rtsp_demo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(panel_rtsp_demo PUBLIC panel_fault PRIVATE PkgConfig::GST_RTSP Threads::Threads)
+target_link_libraries(panel_rtsp_demo PUBLIC panel_fault PRIVATE Threads::Threads)
 panel_warnings(panel_rtsp_demo)

@@ -7,6 +7,7 @@
 #include "rtsp_handles.h"
 #include "rtsp_server.h"
 #include "rtsp_testing.h"
+#include "server_limits.h"
 
 #include <cstdio>
 
@@ -53,7 +54,7 @@ extern "C" rtsp_session_handle rtsp_new_session(rtsp_demo_handle demo, const cha
     if (handle == nullptr)
         std::fprintf(stderr, "rtsp_new_session: %s: the server has a session there\n", path);
     else
-        live->open_to_describes();
+        live->open();
     return handle;
 }
 
@@ -95,10 +96,7 @@ extern "C" int rtsp_tx_video(rtsp_session_handle session, const uint8_t *data, i
 extern "C" int rtsp_do_event(rtsp_demo_handle demo)
 {
     std::shared_ptr<RtspServer> server = handles_server(demo);
-    if (server == nullptr)
-        return -1;
-    server->request_expiry();
-    return 0;
+    return server == nullptr ? -1 : 0;
 }
 
 extern "C" int rtsp_del_session(rtsp_session_handle session)
@@ -125,7 +123,18 @@ extern "C" int rtsp_del_demo(rtsp_demo_handle demo)
 extern "C" int rtsp_test_client_count(rtsp_demo_handle demo)
 {
     std::shared_ptr<RtspServer> server = handles_server(demo);
-    return server == nullptr ? -1 : server->client_count();
+    return server == nullptr ? -1 : server->connection_count();
+}
+
+extern "C" int rtsp_test_rtsp_sessions(rtsp_demo_handle demo)
+{
+    std::shared_ptr<RtspServer> server = handles_server(demo);
+    return server == nullptr ? -1 : server->session_count();
+}
+
+extern "C" void rtsp_test_set_timeouts(int first_request_ms, int idle_ms, int session_ms)
+{
+    server_limits_set_timeouts(first_request_ms, idle_ms, session_ms);
 }
 
 extern "C" int rtsp_test_session_stats_get(rtsp_session_handle session,

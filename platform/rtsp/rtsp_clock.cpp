@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint64_t kNtpUnixOffsetSeconds = 2208988800ULL; // 1900-01-01 to 1970-01-01
 constexpr uint64_t kNsPerSecond = 1000000000ULL;
+constexpr uint64_t kUsPerSecond = 1000000ULL;
+constexpr uint64_t kRtpClockRate = 90000;
 
 timespec read_clock(clockid_t id)
 {
@@ -16,12 +18,18 @@ timespec read_clock(clockid_t id)
     return now;
 }
 
+// A span of microseconds in NTP's 32.32 form.
+uint64_t ntp_span(uint64_t us)
+{
+    return ((us / kUsPerSecond) << 32) + (((us % kUsPerSecond) << 32) / kUsPerSecond);
+}
+
 } // namespace
 
 extern "C" uint64_t rtsp_get_reltime(void)
 {
     timespec now = read_clock(CLOCK_MONOTONIC);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000ULL +
+    return static_cast<uint64_t>(now.tv_sec) * kUsPerSecond +
            static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
@@ -41,34 +49,17 @@ TimePair time_pair_now()
     return pair;
 }
 
-uint64_t ntp_to_ns(uint64_t ntp)
+uint64_t ntp_at(const TimePair &pair, uint64_t ts_us)
+{
+    if (ts_us >= pair.rel_us)
+        return pair.ntp + ntp_span(ts_us - pair.rel_us);
+    uint64_t back = ntp_span(pair.rel_us - ts_us);
+    return back > pair.ntp ? 0 : pair.ntp - back;
+}
+
+uint32_t rtp_time_of(uint64_t ntp)
 {
     uint64_t seconds = ntp >> 32;
     uint64_t fraction = ntp & 0xffffffffULL;
-    return seconds * kNsPerSecond + ((fraction * kNsPerSecond) >> 32);
-}
-
-GstClockTime frame_running_time(const TimePair &pair, uint64_t ts_us)
-{
-    int64_t offset_us = static_cast<int64_t>(ts_us - pair.rel_us);
-    uint64_t base = ntp_to_ns(pair.ntp);
-    if (offset_us < 0 && static_cast<uint64_t>(-offset_us) * 1000 > base)
-        return 0;
-    return base + static_cast<uint64_t>(offset_us) * 1000;
-}
-
-GstClock *session_clock_new(const TimePair &pair)
-{
-    // A system clock of its own: its internal time is CLOCK_MONOTONIC, the clock of
-    // rtsp_get_reltime, so the calibration below is exactly the pair.
-    auto *clock = GST_CLOCK(
-        g_object_new(GST_TYPE_SYSTEM_CLOCK, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr));
-    gst_object_ref_sink(clock);
-    session_clock_follow(clock, pair);
-    return clock;
-}
-
-void session_clock_follow(GstClock *clock, const TimePair &pair)
-{
-    gst_clock_set_calibration(clock, pair.rel_us * 1000, ntp_to_ns(pair.ntp), 1, 1);
+    return static_cast<uint32_t>(seconds * kRtpClockRate + ((fraction * kRtpClockRate) >> 32));
 }

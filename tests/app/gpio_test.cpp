@@ -1,6 +1,7 @@
 // Sysfs GPIO outputs written into a private sandbox root.
 
 #include "gpio.h"
+#include "output_capture.h"
 #include "sandbox_root.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ namespace {
 
 class GpioOutput : public ::testing::Test {
   protected:
-    void SetUp() override { setenv("PANEL_SYSROOT", root.dir().c_str(), 1); }
-    void TearDown() override { unsetenv("PANEL_SYSROOT"); }
-
-    SandboxRoot root;
+    NamedSandboxRoot root;
 };
 
 struct LevelCase {
@@ -59,23 +57,24 @@ TEST_F(GpioOutput, AlreadyExportedLineStillGetsDirectionAndLevel)
     root.make_gpio_lines({121});
     std::remove(root.path("/sys/class/gpio/export").c_str());
     ASSERT_EQ(symlink("/dev/full", root.path("/sys/class/gpio/export").c_str()), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    gpio_output_value(121, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const CapturedOutput said =
+        capture_output([] { gpio_output_value(121, 1); }, Captured::out_and_err);
+    EXPECT_EQ(said.out, "");
+    EXPECT_EQ(said.err, "");
     EXPECT_EQ(root.read("/sys/class/gpio/gpio121/direction"), "out");
     EXPECT_EQ(root.read("/sys/class/gpio/gpio121/value"), "1");
 }
 
 TEST_F(GpioOutput, MissingSysfsWritesNothingAndReportsNothing)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    gpio_output_value(117, 1);
-    gpio_output_value(145, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const CapturedOutput said = capture_output(
+        [] {
+            gpio_output_value(117, 1);
+            gpio_output_value(145, 0);
+        },
+        Captured::out_and_err);
+    EXPECT_EQ(said.out, "");
+    EXPECT_EQ(said.err, "");
     EXPECT_EQ(root.count_entries(), 0);
 }
 

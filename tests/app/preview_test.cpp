@@ -32,7 +32,6 @@ class PreviewScreen : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        setenv("PANEL_SYSROOT", root.dir().c_str(), 1);
         root.make_gpio_lines({117, 121, 145});
         ui::start(kWidth, kHeight);
         g_returns = 0;
@@ -44,7 +43,6 @@ class PreviewScreen : public ::testing::Test {
         setting_stop();
         preview_stop();
         ui::stop();
-        unsetenv("PANEL_SYSROOT");
     }
 
     void open(void (*return_cb)(void) = nullptr)
@@ -71,7 +69,7 @@ class PreviewScreen : public ::testing::Test {
         return root.read("/sys/class/gpio/gpio" + std::to_string(line) + "/value");
     }
 
-    SandboxRoot root;
+    NamedSandboxRoot root;
 };
 
 TEST_F(PreviewScreen, ShowsOneFullScreenWindowAndFourButtonsAlongTheBottom)

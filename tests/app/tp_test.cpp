@@ -2,6 +2,7 @@
 // through registered LVGL devices, as LVGL's input timer polls it.
 
 #include "lvgl_harness.h"
+#include "output_capture.h"
 #include "touch_sandbox.h"
 #include "tp.h"
 
@@ -63,9 +64,7 @@ struct Reading {
 Reading poll_device(lv_indev_t *indev)
 {
     lv_indev_data_t data{};
-    testing::internal::CaptureStdout();
-    tp_read(indev->driver, &data);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture_output([&] { tp_read(indev->driver, &data); }).out;
     return Reading{data.point.x, data.point.y, data.state, data.key, out};
 }
 
@@ -350,9 +349,7 @@ TEST(TouchReaderWithoutDevice, ReportsTheOpenFailureAndThenEveryPollReleasedAtTh
         expect_point(poll_pointer(), 33, 44, LV_INDEV_STATE_PRESSED);
     }
     TouchSandbox empty(false);
-    testing::internal::CaptureStderr();
-    tp_init(0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture_output([] { tp_init(0); }, Captured::err).err,
               "unable open evdev interface:: No such file or directory\n");
     for (int i = 0; i < 2; i++) {
         Reading r = poll_pointer();

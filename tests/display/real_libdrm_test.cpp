@@ -2,13 +2,14 @@
 // no DRM device for it, so set-up must fail cleanly: the right message, -1, no device
 // record and no descriptor left open.
 
+#include "output_capture.h"
+#include "process_counts.h"
 #include "sandbox_root.h"
 #include "scanout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,55 +17,29 @@
 
 namespace {
 
-struct Output {
-    std::string out, err;
-};
-
-Output run_init(int *ret)
+CapturedOutput run_init(int *ret)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    *ret = drm_init(32, 0);
-    Output output;
-    output.err = testing::internal::GetCapturedStderr();
-    output.out = testing::internal::GetCapturedStdout();
-    return output;
-}
-
-int open_descriptors()
-{
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dir != nullptr && readdir(dir) != nullptr)
-        ++count;
-    if (dir != nullptr)
-        closedir(dir);
-    return count;
+    return capture_output([ret] { *ret = drm_init(32, 0); }, Captured::out_and_err);
 }
 
 class RealLibdrm : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
-        unsetenv("MJPG_DRM_DEBUG");
-    }
-    void TearDown() override { unsetenv("PANEL_SYSROOT"); }
+    void SetUp() override { unsetenv("MJPG_DRM_DEBUG"); }
 
-    SandboxRoot root_;
+    NamedSandboxRoot root_;
 };
 
 } // namespace
 
 TEST_F(RealLibdrm, InitFailsCleanlyWithoutADevice)
 {
-    const int before = open_descriptors();
+    const int before = open_fd_count();
     int ret = 0;
-    Output out = run_init(&ret);
+    CapturedOutput out = run_init(&ret);
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(out.out, "drm_init bpp = 32, rot = 0\n");
     EXPECT_EQ(out.err, "drm open failed\n");
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_fd_count(), before);
     EXPECT_EQ(drm_screen_off(), 0) << "no device: nothing to switch";
     EXPECT_EQ(drm_invalide(), 0);
     EXPECT_EQ(scanout_buf_alloc(64, 64, 32, nullptr, nullptr, nullptr, 0), nullptr);
@@ -78,12 +53,12 @@ TEST_F(RealLibdrm, InitFailsCleanlyOnThisMachinesOwnPaths)
     if (access("/dev/dri/card0", F_OK) == 0)
         GTEST_SKIP() << "this machine has a DRM device";
     unsetenv("PANEL_SYSROOT");
-    const int before = open_descriptors();
+    const int before = open_fd_count();
     int ret = 0;
-    Output out = run_init(&ret);
+    CapturedOutput out = run_init(&ret);
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(out.err, "drm open failed\n");
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_fd_count(), before);
 }
 
 // A node that opens but answers no DRM request: the real ioctls fail, and the set-up
@@ -92,11 +67,11 @@ TEST_F(RealLibdrm, InitFailsCleanlyOnANodeThatIsNoDrmDevice)
 {
     std::filesystem::create_directories(root_.path("/dev/dri"));
     std::ofstream(root_.path("/dev/dri/card0")).flush();
-    const int before = open_descriptors();
+    const int before = open_fd_count();
     int ret = 0;
-    Output out = run_init(&ret);
+    CapturedOutput out = run_init(&ret);
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(out.err, "drm get resource failed\ndrm setup failed\n");
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_fd_count(), before);
     EXPECT_EQ(drm_deinit(), 0);
 }

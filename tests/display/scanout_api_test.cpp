@@ -201,20 +201,20 @@ TEST_F(DisplayApi, FailedPlaneUpdateChangesNothingButTheScreenState)
 {
     drm_bo *bo = getdrmdisp();
     fault_inject("drmModeSetPlane", EBUSY);
-    Output out = capture([&] { setdrmdisp(bo); });
+    CapturedOutput out = capture_output([&] { setdrmdisp(bo); }, Captured::out_and_err);
     EXPECT_EQ(out.err, "drm set plane failed\n");
     EXPECT_EQ(shown_fb(), 0u);
     EXPECT_EQ(pdev->ui_index, 1);
 
     fault_inject("drmModeSetPlane", EBUSY);
     int ret = -2;
-    out = capture([&] { ret = drm_screen_off(); });
+    out = capture_output([&] { ret = drm_screen_off(); }, Captured::out_and_err);
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(out.err, "drm set plane failed\n");
     EXPECT_EQ(pdev->screen_on, 0);
 
     fault_inject("drmModeSetPlane", EBUSY);
-    out = capture([&] { ret = drm_screen_on(); });
+    out = capture_output([&] { ret = drm_screen_on(); }, Captured::out_and_err);
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(out.err, "drm set plane failed\n");
     EXPECT_EQ(pdev->screen_on, 1);
@@ -225,7 +225,7 @@ TEST_F(DisplayApi, PresentingPrintsItsDebugLine)
 {
     setenv("MJPG_DRM_DEBUG", "1", 1);
     drm_bo *bo = getdrmdisp();
-    Output out = capture([&] { setdrmdisp(bo); });
+    CapturedOutput out = capture_output([&] { setdrmdisp(bo); }, Captured::out_and_err);
     EXPECT_TRUE(
         has_debug_line(out.out, "setdrmdisp",
                        "Display bo " + std::to_string(bo->fb_id) + "(1280x720) at (0,0) 1280x720"))

@@ -25,7 +25,8 @@ class BufferObject : public ScanoutTest {
     drm_bo *create(int width, int height, uint32_t fourcc)
     {
         drm_bo *bo = nullptr;
-        last_ = capture([&] { bo = bo_create(pdev, width, height, fourcc); });
+        last_ = capture_output([&] { bo = bo_create(pdev, width, height, fourcc); },
+                               Captured::out_and_err);
         return bo;
     }
 };
@@ -167,7 +168,7 @@ TEST_F(BufferObject, FailureAtEachStepLeavesNothingBehind)
 TEST_F(BufferObject, FreeFbTellsWhatItClears)
 {
     setenv("MJPG_DRM_DEBUG", "", 1);
-    Output out = capture([] { free_fb(pdev); });
+    CapturedOutput out = capture_output([] { free_fb(pdev); }, Captured::out_and_err);
     EXPECT_TRUE(has_debug_line(out.out, "free_fb", "Free fb, num: 2, bpp: 32")) << out.out;
     EXPECT_EQ(pdev->fb_num, 0);
     EXPECT_EQ(pdev->bpp, 0);
@@ -231,8 +232,9 @@ TEST_F(BufferObject, ClientBufferFailureAtEachStepLeavesNothingBehind)
         SCOPED_TRACE(c.fault);
         fault_inject(c.fault, EIO);
         void *map = nullptr;
-        Output out =
-            capture([&] { map = scanout_buf_alloc(64, 64, 32, nullptr, nullptr, nullptr, 0); });
+        CapturedOutput out = capture_output(
+            [&] { map = scanout_buf_alloc(64, 64, 32, nullptr, nullptr, nullptr, 0); },
+            Captured::out_and_err);
         EXPECT_EQ(map, nullptr);
         EXPECT_EQ(out.err, c.message);
         expect_only_ui_buffers();
@@ -260,7 +262,8 @@ TEST_F(BufferObject, RefusedDestroyStillUnmapsAndClosesTheDescriptor)
     ASSERT_NE(map, nullptr);
     fault_inject("DRM_IOCTL_MODE_DESTROY_DUMB", EPERM);
     int ret = 0;
-    Output out = capture([&] { ret = scanout_buf_destroy(dma_fd, handle, map, size); });
+    CapturedOutput out = capture_output(
+        [&] { ret = scanout_buf_destroy(dma_fd, handle, map, size); }, Captured::out_and_err);
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(out.err, "failed to destory dumb\n");
     DrmSimCounts counts = drm_sim_counts();
@@ -299,11 +302,13 @@ TEST_F(BufferObject, ExportLeftAtDescriptorZeroFailsTheCall)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         bool ready = false, handed_out = true;
-        Output out = capture([&] {
-            DescriptorsExhausted exhausted;
-            ready = exhausted.ready();
-            handed_out = c.call();
-        });
+        CapturedOutput out = capture_output(
+            [&] {
+                DescriptorsExhausted exhausted;
+                ready = exhausted.ready();
+                handed_out = c.call();
+            },
+            Captured::out_and_err);
         ASSERT_TRUE(ready) << "the descriptor limit could not be set up";
         EXPECT_FALSE(handed_out);
         EXPECT_EQ(out.err, "handle_to_fd failed\n");
@@ -330,7 +335,7 @@ TEST_F(BufferObject, EachUiBufferExportMapsItsOwnPixels)
     for (int i = 0; i < 2; ++i) {
         drm_bo *bo = pdev->ui_bo[i];
         std::fill_n(static_cast<uint32_t *>(bo->ptr), bo->size / 4, colours[i]);
-        capture([bo] { setdrmdisp(bo); });
+        capture_output([bo] { setdrmdisp(bo); }, Captured::out_and_err);
     }
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

@@ -17,17 +17,6 @@ const char *const kModuleVariables[] = {"MJPG_DRM_DEBUG", "DRM_CONNECTOR_CFG_PAT
 
 } // namespace
 
-Output capture(const std::function<void()> &body)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    Output output;
-    output.err = testing::internal::GetCapturedStderr();
-    output.out = testing::internal::GetCapturedStdout();
-    return output;
-}
-
 bool has_debug_line(const std::string &out, const std::string &func, const std::string &text)
 {
     std::istringstream lines(out);
@@ -99,7 +88,6 @@ DescriptorsExhausted::~DescriptorsExhausted()
 
 void ScanoutTest::SetUp()
 {
-    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
     for (const char *name : kModuleVariables)
         unsetenv(name);
     fault_clear_all();
@@ -109,12 +97,11 @@ void ScanoutTest::SetUp()
 void ScanoutTest::TearDown()
 {
     fault_clear_all();
-    capture([] { drm_deinit(); });
+    capture_output([] { drm_deinit(); }, Captured::out_and_err);
     EXPECT_EQ(pdev, nullptr);
     expect_device_empty();
     for (const char *name : kModuleVariables)
         unsetenv(name);
-    unsetenv("PANEL_SYSROOT");
 }
 
 void ScanoutTest::use_layout(const DrmSimLayout &layout)
@@ -139,7 +126,7 @@ void ScanoutTest::write_file(const std::string &board_path, const std::string &t
 int ScanoutTest::init(int bpp, int rot)
 {
     int ret = -2;
-    last_ = capture([&] { ret = drm_init(bpp, rot); });
+    last_ = capture_output([&] { ret = drm_init(bpp, rot); }, Captured::out_and_err);
     return ret;
 }
 

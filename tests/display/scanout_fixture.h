@@ -1,9 +1,10 @@
 #pragma once
 // Shared by the scanout module's tests on the simulated device: a private sandbox root
-// with the device in it, a clean environment, output captured, and the device's own
-// counts to show what a call left behind.
+// with the device in it, a clean environment, output captured (output_capture.h), and
+// the device's own counts to show what a call left behind.
 
 #include "drm_sim.h"
+#include "output_capture.h"
 #include "sandbox_root.h"
 #include "scanout_internal.h"
 
@@ -13,14 +14,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
-
-struct Output {
-    std::string out; // standard output
-    std::string err; // standard error
-};
-
-// What `body` wrote to standard output and standard error.
-Output capture(const std::function<void()> &body);
 
 // Whether `out` has the debug line "DRM_DEBUG: <func>(<line>) <text>".
 bool has_debug_line(const std::string &out, const std::string &func, const std::string &text);
@@ -63,8 +56,8 @@ class ScanoutTest : public ::testing::Test {
     // drm_init(bpp, rot) with its output captured into last_.
     int init(int bpp = 32, int rot = 0);
 
-    SandboxRoot root_;
-    Output last_;
+    NamedSandboxRoot root_;
+    CapturedOutput last_;
 };
 
 // The device's counts, and nothing that closing the device had to release.

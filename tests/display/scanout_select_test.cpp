@@ -126,7 +126,8 @@ TEST_F(ScanoutTest, ModeFileChoosesTheFirstModeOfItsSize)
         if (c.text != nullptr)
             write_file("/tmp/drm_mode.cfg", c.text);
         drmModeModeInfo *mode = nullptr;
-        Output out = capture([&] { mode = drm_find_best_mode(pdev, conn); });
+        CapturedOutput out =
+            capture_output([&] { mode = drm_find_best_mode(pdev, conn); }, Captured::out_and_err);
         ASSERT_NE(mode, nullptr);
         EXPECT_EQ(mode - conn->modes, c.index);
         EXPECT_TRUE(has_debug_line(out.out, "drm_find_best_mode",
@@ -314,10 +315,12 @@ TEST_F(ScanoutTest, ScanOutSizeIsKeptWithinTheMode)
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
 
-        Output out = capture([] {
-            setdrmdisp(getdrmdisp());
-            drm_screen_off();
-        });
+        CapturedOutput out = capture_output(
+            [] {
+                setdrmdisp(getdrmdisp());
+                drm_screen_off();
+            },
+            Captured::out_and_err);
         EXPECT_EQ(out.err, "");
         DrmSimPlaneState plane;
         ASSERT_TRUE(drm_sim_plane_state(pdev->plane_id, &plane));

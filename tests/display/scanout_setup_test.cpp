@@ -249,7 +249,7 @@ TEST_F(ScanoutTest, DebugLinesFollowTheVariable)
     EXPECT_NE(last_.out.find("Best plane: 70\n"), std::string::npos);
 
     unsetenv("MJPG_DRM_DEBUG");
-    Output out = capture([] { drm_deinit(); });
+    CapturedOutput out = capture_output([] { drm_deinit(); }, Captured::out_and_err);
     EXPECT_EQ(out.out, "") << "looked up again for every line";
 }
 
@@ -259,7 +259,7 @@ TEST_F(ScanoutTest, FlipWaitHandlesEventsUntilTheFlipIsDone)
     setenv("MJPG_DRM_DEBUG", "1", 1);
     pdev->flip_pending = 1;
     drm_sim_queue_flip(pdev->fd, &pdev->flip_pending, 7, 1, 2);
-    Output out = capture([] { drm_wait_flip(pdev, 10000); });
+    CapturedOutput out = capture_output([] { drm_wait_flip(pdev, 10000); }, Captured::out_and_err);
     EXPECT_EQ(pdev->flip_pending, 0);
     EXPECT_TRUE(has_debug_line(out.out, "drm_flip_handler",
                                "Page flip received(1)!, " + std::to_string(pdev->fd) + ", 7, 1, 2"))

@@ -3,6 +3,7 @@
 // ffprobe and ffmpeg read it.
 
 #include "linkage_stream.h"
+#include "media_framework.h"
 #include "mpi_media_testing.h"
 #include "mpi_venc_testing.h"
 #include "pipe_run.h"
@@ -18,14 +19,6 @@
 
 #include <cmath>
 #include <string>
-
-// GLib and GStreamer keep a few blocks for the life of the process once they have run
-// (type registrations, their thread pool): theirs, not the pipe's.
-extern "C" const char *__lsan_default_suppressions();
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
-}
 
 namespace {
 
@@ -80,12 +73,12 @@ double luma_psnr_against_sensor(const std::vector<unsigned char> &luma)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-class LiveStream : public ::testing::Test {
+class LiveStream : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
         ASSERT_FALSE(port_open()) << "port 554 is taken: not a private network namespace";
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         // Until the encoder has made its first packets, so that the session has a
         // picture to describe to a client, and port 554 is served.
         ASSERT_TRUE(
@@ -99,7 +92,7 @@ class LiveStream : public ::testing::Test {
     {
         if (pipe_.running())
             stop();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
     }
     // Stops the stream; its start's result, or PipeRun::kNoResult when it did not
     // return in time.

@@ -126,7 +126,7 @@ TEST_F(IspAdjustment, AFailedEngineWriteIsStoredAllTheSameWithANonZeroResult)
     }
     fault_inject("rk_aiq_user_api2_ae_setExpSwAttr", -2);
     int ret = 0;
-    capture_log([&] { ret = rk_isp_set_frame_rate(0, 20); });
+    capture_output([&] { ret = rk_isp_set_frame_rate(0, 20); }).out;
     EXPECT_EQ(ret, -2);
     EXPECT_EQ(rk_param_get_int("isp.0.adjustment:fps", -1), 20);
 }
@@ -140,7 +140,7 @@ TEST_F(IspAdjustment, AFailedEngineReadWritesNothingBackAndIsTheResult)
     EXPECT_EQ(rk_param_get_int("isp.0.adjustment:brightness", -1), 0);
     fault_inject("rk_aiq_user_api2_ae_getExpSwAttr", -7);
     int ret = 0;
-    capture_log([&] { ret = rk_isp_set_frame_rate(0, 15); });
+    capture_output([&] { ret = rk_isp_set_frame_rate(0, 15); }).out;
     EXPECT_EQ(ret, -7);
     EXPECT_FLOAT_EQ(exp_sw_of(0).frame_rate.fps, 30.0f);
     EXPECT_EQ(rk_param_get_int("isp.0.adjustment:fps", -1), 15);
@@ -183,7 +183,7 @@ TEST_F(IspAdjustment, HueModeAppliesNeutralHueWhenAutomaticAndTheStoredHueWhenMa
         if (c.stored_hue != -1)
             rk_param_set_int("isp.0.adjustment:hue", c.stored_hue);
         int ret = -1;
-        std::string out = capture_log([&] { ret = rk_isp_set_hue_mode(0, c.mode); });
+        std::string out = capture_output([&] { ret = rk_isp_set_hue_mode(0, c.mode); }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_EQ(acp_of(0).hue, c.applied_byte);
         EXPECT_TRUE(log_has(out, 'I', "hue_mode: value: " + std::to_string(c.logged_hue))) << out;
@@ -201,7 +201,7 @@ TEST_F(IspAdjustment, FrameRateFixesTheRateInTheExposureAttributeOnly)
     start_camera(0);
     rk_aiq_exp_sw_attr_t before = exp_sw_of(0);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_set_frame_rate(0, 25); });
+    std::string out = capture_output([&] { ret = rk_isp_set_frame_rate(0, 25); }).out;
     EXPECT_EQ(ret, 0);
     rk_aiq_exp_sw_attr_t after = exp_sw_of(0);
     EXPECT_EQ(after.frame_rate.fixed, 1);
@@ -218,7 +218,7 @@ TEST_F(IspAdjustment, FrameRateTheEngineRefusesIsStoredWithANonZeroResult)
 {
     start_camera(0);
     int ret = 0;
-    capture_log([&] { ret = rk_isp_set_frame_rate(0, 0); });
+    capture_output([&] { ret = rk_isp_set_frame_rate(0, 0); }).out;
     EXPECT_NE(ret, 0);
     EXPECT_FLOAT_EQ(exp_sw_of(0).frame_rate.fps, 30.0f);
     EXPECT_EQ(rk_param_get_int("isp.0.adjustment:fps", -1), 0);

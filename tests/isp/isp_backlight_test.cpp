@@ -56,7 +56,7 @@ TEST_F(IspBacklight, LinearExposureSettersRefuseHdrModeAndKeepEngineAndStore)
         int ret = -1;
         bool touched = false;
         std::string out =
-            capture_log([&] { touched = touches_engine([&] { ret = setter.call(); }); });
+            capture_output([&] { touched = touches_engine([&] { ret = setter.call(); }); }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_FALSE(touched);
         EXPECT_EQ(log_count(out, 'E', "Not support in HDR mode"), 1);
@@ -84,7 +84,7 @@ TEST_F(IspBacklight, StrengthOfABlockThatIsOffIsRefusedWithItsMessage)
         restart();
         rk_aiq_exp_lin_attr_t before = exp_lin();
         int ret = -1;
-        std::string out = capture_log([&] { ret = c.call(); });
+        std::string out = capture_output([&] { ret = c.call(); }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_EQ(log_count(out, 'E', c.message), 1);
         EXPECT_EQ(stored_int(c.key), -1);
@@ -170,7 +170,7 @@ TEST_F(IspBacklight, LinearExposureFailuresAreLoggedAndTheValueIsStored)
         ASSERT_EQ(rk_isp_set_hlc(0, "open"), 0);
         fault_inject(c.fault_op, XCAM_RETURN_ERROR_FAILED);
         int ret = 0;
-        std::string out = capture_log([&] { ret = c.call(); });
+        std::string out = capture_output([&] { ret = c.call(); }).out;
         EXPECT_EQ(ret, XCAM_RETURN_ERROR_FAILED);
         EXPECT_EQ(fault_pending(), 0u);
         int expected_errors = c.message != nullptr ? 1 : 0;
@@ -214,7 +214,8 @@ TEST_F(IspBacklight, HdrAndDarkBoostAreOnlyStored)
         SCOPED_TRACE(c.name);
         int ret = -1;
         bool touched = true;
-        std::string out = capture_log([&] { touched = touches_engine([&] { ret = c.call(); }); });
+        std::string out =
+            capture_output([&] { touched = touches_engine([&] { ret = c.call(); }); }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_FALSE(touched);
         EXPECT_EQ(log_count(out, 'E', c.message != nullptr ? c.message : ""),
@@ -235,7 +236,7 @@ TEST_F(IspBacklight, StoredHdrTextDecidesTheNextStartOnlyWhenExactlyHdr2)
         restart();
         ASSERT_EQ(rk_isp_set_hdr(0, text), 0);
         EXPECT_EQ(g_WDRMode[0], 0) << "the running engine keeps its mode";
-        capture_log([] { rk_isp_deinit(0); });
+        capture_output([] { rk_isp_deinit(0); }).out;
         start_camera(0);
         EXPECT_EQ(g_WDRMode[0], std::string(text) == "HDR2" ? 16 : 0);
     }

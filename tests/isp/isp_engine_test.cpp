@@ -40,7 +40,7 @@ TEST_F(IspEngine, StartsTheCameraWithTheStoredFrameRate)
 {
     rk_param_set_int("isp.0.adjustment:fps", 20);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_init(2, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(2, nullptr); }).out;
     ASSERT_EQ(ret, 0) << out;
     aiq_test_ctx info = info_of(rkuvc_aiq_get_ctx(2));
     EXPECT_EQ(info.state, aiq_test_state::started);
@@ -69,7 +69,7 @@ TEST_F(IspEngine, AppliesCamera0sStoredRateToEveryCameraAnd30WithoutOne)
     rk_param_set_int("isp.0.adjustment:fps", 15);
     rk_param_set_int("isp.1.adjustment:fps", 60);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_set_from_ini(1); });
+    std::string out = capture_output([&] { ret = rk_isp_set_from_ini(1); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(engine_fps(1), 15.0f);
     EXPECT_EQ(rk_param_get_int("isp.1.adjustment:fps", -1), 15);
@@ -81,9 +81,9 @@ TEST_F(IspEngine, RefusesACameraNumberOutsideTheTableAndReportsEveryStep)
 {
     for (int cam : {8, -1}) {
         SCOPED_TRACE(cam);
-        capture_log([] { rk_isp_group_init(0, nullptr); }); // group mode before
+        capture_output([] { rk_isp_group_init(0, nullptr); }).out; // group mode before
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_init(cam, "/opt/iq"); });
+        std::string out = capture_output([&] { ret = rk_isp_init(cam, "/opt/iq"); }).out;
         EXPECT_EQ(ret, -1);
         EXPECT_EQ(log_count(out, 'E', "sample_common_isp_init : cam_id is over 3"), 1) << out;
         EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 2) << out;
@@ -121,7 +121,7 @@ TEST_F(IspEngine, TakesTheWorkingModeFromExactlyHDR2)
         std::string main, sub;
         ASSERT_TRUE(aiq_test_scene("sim_sensor_4", &main, &sub));
         EXPECT_EQ(main, c.main);
-        capture_log([] { rk_isp_deinit(4); });
+        capture_output([] { rk_isp_deinit(4); }).out;
     }
 }
 
@@ -144,14 +144,14 @@ TEST_F(IspEngine, KeepsExactlyTheLastIqDirectory)
         SCOPED_TRACE(c.given.size());
         const char *dir = c.given == "(null)" ? nullptr : c.given.c_str();
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_init(0, dir); });
+        std::string out = capture_output([&] { ret = rk_isp_init(0, dir); }).out;
         EXPECT_EQ(ret, c.result) << out;
         EXPECT_EQ(std::string(g_iq_file_dir_), c.kept);
         if (c.result == 0)
             EXPECT_EQ(info_of(rkuvc_aiq_get_ctx(0)).iq_dir, c.kept);
         else
             EXPECT_TRUE(log_has(out, 'E', "iq file dir is longer than 255 characters")) << out;
-        capture_log([] { rk_isp_deinit(0); });
+        capture_output([] { rk_isp_deinit(0); }).out;
     }
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
 }
@@ -161,13 +161,13 @@ TEST_F(IspEngine, DeinitTwiceMeetsAnEmptySlotTheSecondTime)
     start_camera(0);
     int first = -1;
     int second = 0;
-    std::string out = capture_log([&] { first = rk_isp_deinit(0); });
+    std::string out = capture_output([&] { first = rk_isp_deinit(0); }).out;
     EXPECT_EQ(first, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
     for (const char *line : {"cam_id is 0", "rk_aiq_uapi2_sysctl_stop enter",
                              "rk_aiq_uapi2_sysctl_deinit enter", "rk_aiq_uapi2_sysctl_deinit exit"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
-    out = capture_log([&] { second = rk_isp_deinit(0); });
+    out = capture_output([&] { second = rk_isp_deinit(0); }).out;
     EXPECT_EQ(second, -1);
     EXPECT_TRUE(log_has(out, 'E', "camera_id is over 3 or not init")) << out;
 }
@@ -176,7 +176,7 @@ TEST_F(IspEngine, AnEngineThatIsNotCreatedFailsTheStartUpTwice)
 {
     fault_inject("rk_aiq_uapi2_sysctl_init", 0);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_init(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(0, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 2) << out;
     EXPECT_EQ(rkuvc_aiq_get_ctx(0), nullptr);
@@ -186,7 +186,7 @@ TEST_F(IspEngine, AFailedPrepareEmptiesTheSlotAndReleasesTheContext)
 {
     fault_inject("rk_aiq_uapi2_sysctl_prepare", -1);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_init(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(0, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "rkaiq engine prepare failed !")) << out;
     EXPECT_EQ(rkuvc_aiq_get_ctx(0), nullptr);
@@ -197,12 +197,12 @@ TEST_F(IspEngine, AFailedStartKeepsThePreparedContextUntilDeinit)
 {
     fault_inject("rk_aiq_uapi2_sysctl_start", -1);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_init(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(0, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "rk_aiq_uapi2_sysctl_start  failed")) << out;
     rk_aiq_sys_ctx_t *ctx = rkuvc_aiq_get_ctx(0);
     EXPECT_EQ(info_of(ctx).state, aiq_test_state::prepared);
-    capture_log([&] { ret = rk_isp_deinit(0); });
+    capture_output([&] { ret = rk_isp_deinit(0); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
 }
@@ -212,7 +212,7 @@ TEST_F(IspEngine, GoesOnPastAFailedScenePreSetAndAnUnknownPhyId)
     ASSERT_TRUE(aiq_test_set_static_info(0, "m00_b_sc3336 4-0030", -1));
     fault_inject("rk_aiq_uapi2_sysctl_preInit_scene", -1);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_init(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(0, nullptr); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_TRUE(log_has(out, 'E', "m00_b_sc3336 4-0030: failed to set scene")) << out;
     EXPECT_TRUE(log_has(out, 'I', "WARN: aiq_static_info.sensor_info.phyId is -1")) << out;
@@ -223,7 +223,7 @@ TEST_F(IspEngine, StartsNothingForACameraTheEngineDoesNotKnow)
 {
     ASSERT_TRUE(aiq_test_set_static_info(5, nullptr, 0));
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_init(5, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_init(5, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "no static info for camera 5")) << out;
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
@@ -237,13 +237,13 @@ TEST_F(IspEngine, TakesOverAContextCreatedElsewhere)
     g_WDRMode[3] = 16;
     setenv("HDR_MODE", "16", 1);
     int ret = -1;
-    capture_log([&] { ret = rk_isp_setExpSwAttr(3, ctx); });
+    capture_output([&] { ret = rk_isp_setExpSwAttr(3, ctx); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(rkuvc_aiq_get_ctx(3), ctx);
     EXPECT_EQ(engine_fps(3), 24.0f);
     EXPECT_EQ(g_WDRMode[3], 16);
     EXPECT_EQ(env_or_unset("HDR_MODE"), "16");
-    capture_log([&] { ret = rk_isp_deinit(3); });
+    capture_output([&] { ret = rk_isp_deinit(3); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
 }
@@ -253,13 +253,13 @@ TEST_F(IspEngine, RefusesToTakeOverANullContextOrOneOutsideTheTable)
     start_camera(0);
     rk_aiq_sys_ctx_t *running = rkuvc_aiq_get_ctx(0);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_setExpSwAttr(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_setExpSwAttr(0, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "rk_isp_set_exp: ctx error")) << out;
     EXPECT_EQ(rkuvc_aiq_get_ctx(0), running);
     rk_aiq_sys_ctx_t *other = rk_aiq_uapi2_sysctl_init("sim_sensor_1", "/iq", nullptr, nullptr);
     for (int cam : {8, -1}) {
-        out = capture_log([&] { ret = rk_isp_setExpSwAttr(cam, other); });
+        out = capture_output([&] { ret = rk_isp_setExpSwAttr(cam, other); }).out;
         EXPECT_EQ(ret, -1);
         EXPECT_TRUE(log_has(out, 'E', "rk_isp_setExpSwAttr : cam_id is over 3")) << out;
     }
@@ -270,7 +270,7 @@ TEST_F(IspEngine, SingleCameraShutdownInGroupModeStopsTheCameraItStarted)
     start_camera(0);
     ASSERT_EQ(start_group(1), 0);
     int ret = -1;
-    capture_log([&] { ret = rk_isp_deinit(0); });
+    capture_output([&] { ret = rk_isp_deinit(0); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 1u); // the group remains
 }
@@ -281,20 +281,20 @@ TEST_F(IspEngine, ShutdownsNeverHandTheEngineAnEmptySlot)
     fault_inject("rk_aiq_uapi2_sysctl_stop", -1);
     int deinit = 0;
     int run = 0;
-    std::string out = capture_log([&] {
-        deinit = rk_isp_deinit(0);
-        run = sample_common_isp_run(0);
-    });
+    std::string out = capture_output([&] {
+                          deinit = rk_isp_deinit(0);
+                          run = sample_common_isp_run(0);
+                      }).out;
     EXPECT_EQ(deinit, -1);
     EXPECT_EQ(run, -1);
     EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 2) << out;
     EXPECT_EQ(fault_pending(), 1u); // the engine was not called
 
     fault_clear_all();
-    capture_log([] { rk_isp_group_deinit(0); });
+    capture_output([] { rk_isp_group_deinit(0); }).out;
     start_camera(2); // single-camera mode, group slot 2 empty
     fault_inject("rk_aiq_uapi2_camgroup_stop", -1);
-    out = capture_log([&] { deinit = rk_isp_group_deinit(2); });
+    out = capture_output([&] { deinit = rk_isp_group_deinit(2); }).out;
     EXPECT_EQ(deinit, -1);
     EXPECT_TRUE(log_has(out, 'E', "camera_group_id is over 3 or not init")) << out;
     EXPECT_EQ(fault_pending(), 1u);
@@ -303,7 +303,8 @@ TEST_F(IspEngine, ShutdownsNeverHandTheEngineAnEmptySlot)
 TEST_F(IspEngine, SampleInitWithoutDirectoryEmptiesTheSlotAndSucceeds)
 {
     int ret = -1;
-    std::string out = capture_log([&] { ret = sample_common_isp_init(6, 0, true, nullptr); });
+    std::string out =
+        capture_output([&] { ret = sample_common_isp_init(6, 0, true, nullptr); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_TRUE(log_has(out, 'E', "rk_isp_init : not start.")) << out;
     EXPECT_EQ(rkuvc_aiq_get_ctx(6), nullptr);

@@ -31,10 +31,10 @@ TEST_F(IspEnhance, DenoiseLevelsAreHeldAtFiftyByTheNoiseReductionMode)
             ASSERT_EQ(rk_isp_set_noise_reduce_mode(0, c.mode), 0);
         }
         int ret = -1;
-        std::string out = capture_log([&] {
-            ret = c.spatial ? rk_isp_set_spatial_denoise_level(0, 80)
-                            : rk_isp_set_temporal_denoise_level(0, 80);
-        });
+        std::string out = capture_output([&] {
+                              ret = c.spatial ? rk_isp_set_spatial_denoise_level(0, 80)
+                                              : rk_isp_set_temporal_denoise_level(0, 80);
+                          }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_EQ(log_count(out, 'D', "noise_reduce_mode is "), c.debug_lines) << out;
         EXPECT_EQ(log_count(out, 'D', ", value is 80"), 1) << out;
@@ -184,7 +184,7 @@ TEST_F(IspEnhance, ColourTemperatureIsRefusedWhileWhiteBalanceIsAutomatic)
 
     ASSERT_EQ(rk_isp_set_white_blance_style(0, "auto"), 0);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_set_white_blance_ct(0, 6500); });
+    std::string out = capture_output([&] { ret = rk_isp_set_white_blance_ct(0, 6500); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(log_count(out, 'W', "white blance is auto, not support set color temperature"), 1);
     EXPECT_EQ(engine_attr<uint32_t>(0, "awb_ct"), 4000u);

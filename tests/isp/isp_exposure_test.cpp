@@ -184,14 +184,14 @@ TEST_F(IspExposure, EverySetterAndGetterRefusesACameraWithoutContext)
     int number = 7;
     for (int cam : {-1, 1, 8}) {
         SCOPED_TRACE(cam);
-        std::string out = capture_log([&] {
-            EXPECT_EQ(rk_isp_set_exposure_mode(cam, "manual"), -1);
-            EXPECT_EQ(rk_isp_set_gain_mode(cam, "manual"), -1);
-            EXPECT_EQ(rk_isp_set_exposure_time(cam, "1/30"), -1);
-            EXPECT_EQ(rk_isp_set_exposure_gain(cam, 2), -1);
-            EXPECT_EQ(rk_isp_get_exposure_mode(cam, &text), -1);
-            EXPECT_EQ(rk_isp_get_exposure_gain(cam, &number), -1);
-        });
+        std::string out = capture_output([&] {
+                              EXPECT_EQ(rk_isp_set_exposure_mode(cam, "manual"), -1);
+                              EXPECT_EQ(rk_isp_set_gain_mode(cam, "manual"), -1);
+                              EXPECT_EQ(rk_isp_set_exposure_time(cam, "1/30"), -1);
+                              EXPECT_EQ(rk_isp_set_exposure_gain(cam, 2), -1);
+                              EXPECT_EQ(rk_isp_get_exposure_mode(cam, &text), -1);
+                              EXPECT_EQ(rk_isp_get_exposure_gain(cam, &number), -1);
+                          }).out;
         EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 6);
         EXPECT_STREQ(text, "x");
         EXPECT_EQ(number, 7);

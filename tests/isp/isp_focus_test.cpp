@@ -60,7 +60,7 @@ TEST_F(IspFocus, FocusModeAcceptsItsThreeTextsExactly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_set_af_mode(0, c.text); });
+        std::string out = capture_output([&] { ret = rk_isp_set_af_mode(0, c.text); }).out;
         EXPECT_EQ(ret, c.result);
         EXPECT_EQ(lens().mode, c.engine_mode);
         if (c.result == 0) {
@@ -81,7 +81,7 @@ TEST_F(IspFocus, FocusModeIsStoredWhenTheEngineFailsAndFocusStepsThenRun)
     set_focus(0, 100, 10);
     fault_inject("rk_aiq_uapi2_setFocusMode", XCAM_RETURN_ERROR_FAILED);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_set_af_mode(0, "manual"); });
+    std::string out = capture_output([&] { ret = rk_isp_set_af_mode(0, "manual"); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(log_count(out, 'I', "set af mode: manual, ret: -1"), 1);
     EXPECT_EQ(stored_text("isp.0.auto_focus:af_mode"), "manual");
@@ -101,7 +101,7 @@ TEST_F(IspFocus, FocusStepsDoNothingInAutomaticFocusMode)
         for (auto step : {rk_isp_af_focus_in, rk_isp_af_focus_out}) {
             int ret = -1;
             std::string out;
-            EXPECT_FALSE(touches_engine([&] { out = capture_log([&] { ret = step(0); }); }));
+            EXPECT_FALSE(touches_engine([&] { out = capture_output([&] { ret = step(0); }).out; }));
             EXPECT_EQ(ret, 0);
             EXPECT_EQ(out, "");
         }
@@ -133,8 +133,9 @@ TEST_F(IspFocus, ZoomStepsMoveWithinTheRangeAndRefuseWholeStepsBeyondIt)
         ASSERT_EQ(rk_isp_set_af_mode(0, "manual"), 0) << "zoom ignores the focus mode";
         set_zoom(0, 1000, c.pos);
         int ret = 0;
-        std::string out =
-            capture_log([&] { ret = c.zoom_in ? rk_isp_af_zoom_in(0) : rk_isp_af_zoom_out(0); });
+        std::string out = capture_output([&] {
+                              ret = c.zoom_in ? rk_isp_af_zoom_in(0) : rk_isp_af_zoom_out(0);
+                          }).out;
         EXPECT_EQ(ret, c.result);
         EXPECT_EQ(log_count(out, c.level, c.message), 1) << out;
         EXPECT_EQ(lens().zoom_pos, c.pos_after);
@@ -172,8 +173,9 @@ TEST_F(IspFocus, FocusStepsWrapAtSixteenBitsAndRespectTheRange)
         ASSERT_EQ(rk_isp_set_af_mode(0, "semi-auto"), 0);
         set_focus(c.min, c.max, c.pos);
         int ret = 0;
-        std::string out =
-            capture_log([&] { ret = c.focus_in ? rk_isp_af_focus_in(0) : rk_isp_af_focus_out(0); });
+        std::string out = capture_output([&] {
+                              ret = c.focus_in ? rk_isp_af_focus_in(0) : rk_isp_af_focus_out(0);
+                          }).out;
         EXPECT_EQ(ret, c.result);
         EXPECT_EQ(log_count(out, c.level, c.message), 1) << out;
         EXPECT_EQ(lens().focus_pos, c.pos_after);
@@ -210,7 +212,7 @@ TEST_F(IspFocus, RangeAndMoveFailuresOfTheEngine)
         ASSERT_EQ(rk_isp_set_af_mode(0, "manual"), 0);
         fault_inject(c.fault_op, -3);
         int ret = 0;
-        std::string out = capture_log([&] { ret = c.step(); });
+        std::string out = capture_output([&] { ret = c.step(); }).out;
         EXPECT_EQ(ret, -3);
         EXPECT_EQ(log_count(out, c.level, c.message), 1) << out;
         EXPECT_EQ(stored_int(c.key), c.stored);
@@ -221,17 +223,17 @@ TEST_F(IspFocus, RangeAndMoveFailuresOfTheEngine)
 
 TEST_F(IspFocus, FocusOnceEndsTheZoomChangeAndRefusesCamerasWithoutContext)
 {
-    std::string out = capture_log([] { EXPECT_EQ(rk_isp_af_focus_once(0), 0); });
+    std::string out = capture_output([] { EXPECT_EQ(rk_isp_af_focus_once(0), 0); }).out;
     EXPECT_EQ(log_count(out, 'I', "af_focus_once"), 1);
     EXPECT_EQ(lens().zoom_ends, 1u);
     for (int cam : {-1, 3, 8, 1000}) {
         SCOPED_TRACE(cam);
-        out = capture_log([&] { EXPECT_EQ(rk_isp_af_focus_once(cam), -1); });
+        out = capture_output([&] { EXPECT_EQ(rk_isp_af_focus_once(cam), -1); }).out;
         EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 1);
     }
     EXPECT_EQ(lens().zoom_ends, 1u);
     fault_inject("rk_aiq_uapi2_endOpZoomChange", XCAM_RETURN_ERROR_FAILED);
-    capture_log([] { EXPECT_EQ(rk_isp_af_focus_once(0), XCAM_RETURN_ERROR_FAILED); });
+    capture_output([] { EXPECT_EQ(rk_isp_af_focus_once(0), XCAM_RETURN_ERROR_FAILED); }).out;
 }
 
 TEST_F(IspFocus, LevelsAreUnknownBeforeAnyStep)
@@ -265,13 +267,13 @@ TEST_F(IspGroupProperties, InGroupModeTheGroupContextAndTheGroupNumberKeysAreUse
     EXPECT_TRUE(flip.mirror && flip.flip);
     EXPECT_EQ(stored_text("isp.2.video_adjustment:image_flip"), "centrosymmetric");
 
-    capture_log([] { EXPECT_EQ(rk_isp_af_zoom_in(2), 0); });
+    capture_output([] { EXPECT_EQ(rk_isp_af_zoom_in(2), 0); }).out;
     aiq_lens_state lens;
     ASSERT_TRUE(aiq_test_lens(group, &lens));
     EXPECT_EQ(lens.zoom_pos, 20);
     EXPECT_EQ(stored_int("isp.2.auto_focus:zoom_level"), 20);
 
-    std::string out = capture_log([] { EXPECT_EQ(rk_isp_set_image_flip(0, "flip"), -1); });
+    std::string out = capture_output([] { EXPECT_EQ(rk_isp_set_image_flip(0, "flip"), -1); }).out;
     EXPECT_EQ(log_count(out, 'E', "camera_group_id is over 3 or not init"), 1);
 }
 

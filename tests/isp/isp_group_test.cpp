@@ -35,7 +35,7 @@ TEST_F(IspGroup, MakesTheGroupOfCameras0To5WithoutAStoredSensorCount)
 {
     setenv("HDR_MODE", "untouched", 1);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_group_init(3, "/opt/iq"); });
+    std::string out = capture_output([&] { ret = rk_isp_group_init(3, "/opt/iq"); }).out;
     ASSERT_EQ(ret, 0) << out;
     aiq_test_ctx info = info_of(rkuvc_aiq_get_ctx(3));
     EXPECT_TRUE(info.group);
@@ -71,7 +71,7 @@ TEST_F(IspGroup, TakesTheStoredSensorCount)
         rk_param_set_int("avs:sensor_num", count);
         ASSERT_EQ(start_group(7), 0);
         EXPECT_EQ(info_of(rkuvc_aiq_get_ctx(7)).sensors, sim_sensors(count));
-        capture_log([] { rk_isp_group_deinit(7); });
+        capture_output([] { rk_isp_group_deinit(7); }).out;
     }
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
 }
@@ -82,7 +82,7 @@ TEST_F(IspGroup, RefusesASensorCountThatDoesNotFitTheNameSlots)
         SCOPED_TRACE(count);
         rk_param_set_int("avs:sensor_num", count);
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_group_init(0, nullptr); });
+        std::string out = capture_output([&] { ret = rk_isp_group_init(0, nullptr); }).out;
         EXPECT_EQ(ret, -1);
         EXPECT_TRUE(
             log_has(out, 'E', "camgroup_cfg.sns_num " + std::to_string(count) + " is not in 0..8"))
@@ -96,7 +96,7 @@ TEST_F(IspGroup, ReportsAGroupOfNoSensorsThatTheEngineRefuses)
 {
     rk_param_set_int("avs:sensor_num", 0);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_group_init(0, nullptr); });
+    std::string out = capture_output([&] { ret = rk_isp_group_init(0, nullptr); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "create camgroup ctx error!")) << out;
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
@@ -107,7 +107,7 @@ TEST_F(IspGroup, RefusesAGroupNumberOutsideTheTable)
     for (int group : {8, -1}) {
         SCOPED_TRACE(group);
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_group_init(group, nullptr); });
+        std::string out = capture_output([&] { ret = rk_isp_group_init(group, nullptr); }).out;
         EXPECT_EQ(ret, -1);
         EXPECT_TRUE(log_has(out, 'E', "isp_camera_group_init : cam_id is over 3")) << out;
         EXPECT_TRUE(log_has(out, 'E', "camera_group_id is over 3 or not init")) << out;
@@ -133,7 +133,7 @@ TEST_F(IspGroup, RunsBothStepsAndKeepsTheGroupWhenPrepareFails)
     EXPECT_EQ(info_of(rkuvc_aiq_get_ctx(0)).state, aiq_test_state::initialised);
     EXPECT_EQ(fault_pending(), 0u);
     int ret = -1;
-    capture_log([&] { ret = rk_isp_group_deinit(0); });
+    capture_output([&] { ret = rk_isp_group_deinit(0); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
 }
@@ -142,7 +142,7 @@ TEST_F(IspGroup, StopsAndDestroysTheGroupOnceOnly)
 {
     ASSERT_EQ(start_group(4), 0);
     int first = -1;
-    std::string out = capture_log([&] { first = rk_isp_group_deinit(4); });
+    std::string out = capture_output([&] { first = rk_isp_group_deinit(4); }).out;
     EXPECT_EQ(first, 0);
     EXPECT_EQ(aiq_test_ctx_count(), 0u);
     for (const char *line :
@@ -150,7 +150,7 @@ TEST_F(IspGroup, StopsAndDestroysTheGroupOnceOnly)
           "rk_aiq_uapi2_camgroup_destroy enter", "rk_aiq_uapi2_camgroup_destroy exit"})
         EXPECT_TRUE(log_has(out, 'I', line)) << line << "\n" << out;
     int second = 0;
-    out = capture_log([&] { second = rk_isp_group_deinit(4); });
+    out = capture_output([&] { second = rk_isp_group_deinit(4); }).out;
     EXPECT_EQ(second, -1);
     EXPECT_TRUE(log_has(out, 'E', "camera_group_id is over 3 or not init")) << out;
 }

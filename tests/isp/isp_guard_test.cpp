@@ -54,7 +54,7 @@ TEST_F(IspGuard, RefusesACameraOutsideTheTableOrWithoutEngineInSingleCameraMode)
         for (const Operation &op : kGuarded) {
             SCOPED_TRACE(std::string(op.name) + " camera " + std::to_string(cam));
             int ret = 0;
-            std::string out = capture_log([&] { ret = op.call(cam); });
+            std::string out = capture_output([&] { ret = op.call(cam); }).out;
             EXPECT_EQ(ret, -1);
             EXPECT_EQ(log_count(out, 'E', "camera_id is over 3 or not init"), 1) << out;
         }
@@ -69,7 +69,7 @@ TEST_F(IspGuard, RefusesAGroupWithoutEngineInGroupMode)
         for (const Operation &op : kGuarded) {
             SCOPED_TRACE(std::string(op.name) + " group " + std::to_string(group));
             int ret = 0;
-            std::string out = capture_log([&] { ret = op.call(group); });
+            std::string out = capture_output([&] { ret = op.call(group); }).out;
             EXPECT_EQ(ret, -1);
             EXPECT_EQ(log_count(out, 'E', "camera_group_id is over 3 or not init"), 1) << out;
         }
@@ -97,11 +97,11 @@ TEST_F(IspGuard, LeavesBothTablesAloneWhenTheModeChanges)
     rk_aiq_sys_ctx_t *camera = rkuvc_aiq_get_ctx(0);
     ASSERT_EQ(start_group(1), 0);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_set_contrast(0, 40); });
+    std::string out = capture_output([&] { ret = rk_isp_set_contrast(0, 40); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "camera_group_id is over 3 or not init")) << out;
 
-    capture_log([] { rk_isp_configure_media_pipeline(0); });
+    capture_output([] { rk_isp_configure_media_pipeline(0); }).out;
     EXPECT_EQ(rkuvc_aiq_get_ctx(0), camera);
     EXPECT_EQ(rk_isp_set_contrast(0, 40), 0);
     aiq_test_ctx info;

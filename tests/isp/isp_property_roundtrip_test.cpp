@@ -200,7 +200,7 @@ TEST_P(IspPropertyRoundTrip, SetValueComesBackThroughTheStoreAndAfterARestart)
     if (property.prepare)
         property.prepare();
     int ret = -1;
-    capture_log([&] { ret = property.set(0); });
+    capture_output([&] { ret = property.set(0); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(stored_text(property.key), property.value);
     if (property.get) {
@@ -217,13 +217,13 @@ TEST_P(IspPropertyRoundTrip, SetValueComesBackThroughTheStoreAndAfterARestart)
 TEST_P(IspPropertyRoundTrip, CameraWithoutContextIsRefusedAndNothingIsStored)
 {
     const Property &property = GetParam();
-    std::string out = capture_log([&] {
-        EXPECT_EQ(property.set(1), -1);
-        std::string value;
-        if (property.get) {
-            EXPECT_EQ(property.get(1, &value), -1);
-        }
-    });
+    std::string out = capture_output([&] {
+                          EXPECT_EQ(property.set(1), -1);
+                          std::string value;
+                          if (property.get) {
+                              EXPECT_EQ(property.get(1, &value), -1);
+                          }
+                      }).out;
     EXPECT_GE(log_count(out, 'E', "camera_id is over 3 or not init"), 1);
     std::string key = property.key;
     key.replace(key.find(".0."), 3, ".1.");

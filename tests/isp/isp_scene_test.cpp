@@ -47,7 +47,7 @@ TEST_F(IspScene, TakesTheSubSceneOfTheStoredScenario)
         for (const Stored &s : c.stored)
             rk_param_set_string(s.key, s.value);
         int ret = -1;
-        std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(1); });
+        std::string out = capture_output([&] { ret = rk_isp_configure_media_pipeline(1); }).out;
         EXPECT_EQ(ret, 0);
         EXPECT_STREQ(sub_scene, c.sub);
         EXPECT_STREQ(main_scene, "normal");
@@ -67,7 +67,7 @@ TEST_F(IspScene, PreparesHDR2ForTheCameraAndCreatesNoContext)
     rk_param_set_string("isp.2.blc:hdr", "HDR2");
     ASSERT_EQ(start_group(0), 0);
     int ret = -1;
-    std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(2); });
+    std::string out = capture_output([&] { ret = rk_isp_configure_media_pipeline(2); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(g_WDRMode[2], 16);
     EXPECT_STREQ(std::getenv("HDR_MODE"), "16");
@@ -85,14 +85,14 @@ TEST_F(IspScene, PreparesHDR2ForTheCameraAndCreatesNoContext)
 
 TEST_F(IspScene, RefusesACameraOutsideTheTableAndChangesNothing)
 {
-    capture_log([] { rk_isp_configure_media_pipeline(0); });
+    capture_output([] { rk_isp_configure_media_pipeline(0); }).out;
     ASSERT_EQ(start_group(0), 0);
     rk_param_set_string("isp:normal_scene", "dusk");
     setenv("HDR_MODE", "before", 1);
     for (int cam : {8, -1}) {
         SCOPED_TRACE(cam);
         int ret = 0;
-        std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(cam); });
+        std::string out = capture_output([&] { ret = rk_isp_configure_media_pipeline(cam); }).out;
         EXPECT_EQ(ret, -1);
         EXPECT_TRUE(log_has(out, 'I', "cam_id is " + std::to_string(cam))) << out;
         EXPECT_TRUE(log_has(out, 'E', "rk_isp_configure_media_pipeline : cam_id is over 3")) << out;
@@ -107,13 +107,13 @@ TEST_F(IspScene, RefusesASubSceneLongerThan31Characters)
     const std::string longest(31, 's');
     rk_param_set_string("isp:normal_scene", longest.c_str());
     int ret = -1;
-    capture_log([&] { ret = rk_isp_configure_media_pipeline(0); });
+    capture_output([&] { ret = rk_isp_configure_media_pipeline(0); }).out;
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(std::string(sub_scene), longest);
 
     rk_param_set_string("isp:normal_scene", (longest + "s").c_str());
     rk_param_set_string("isp.0.blc:hdr", "HDR2");
-    std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(0); });
+    std::string out = capture_output([&] { ret = rk_isp_configure_media_pipeline(0); }).out;
     EXPECT_EQ(ret, -1);
     EXPECT_TRUE(log_has(out, 'E', "is longer than 31 characters")) << out;
     EXPECT_EQ(std::string(sub_scene), longest);
@@ -124,7 +124,7 @@ TEST_F(IspScene, ReturnsTheStatusOfAFailedScenePreSet)
 {
     fault_inject("rk_aiq_uapi2_sysctl_preInit_scene", -2);
     int ret = 0;
-    std::string out = capture_log([&] { ret = rk_isp_configure_media_pipeline(0); });
+    std::string out = capture_output([&] { ret = rk_isp_configure_media_pipeline(0); }).out;
     EXPECT_EQ(ret, -2);
     EXPECT_TRUE(log_has(out, 'E', "sim_sensor_0: failed to set scene")) << out;
     EXPECT_TRUE(log_has(out, 'I', "rk_aiq_uapi2_sysctl_preInit_scene over")) << out;

@@ -11,13 +11,6 @@
 #include <iterator>
 #include <sstream>
 
-std::string capture_log(const std::function<void()> &body)
-{
-    ::testing::internal::CaptureStdout();
-    body();
-    return ::testing::internal::GetCapturedStdout();
-}
-
 int log_count(const std::string &out, char level, const std::string &text)
 {
     std::istringstream lines(out);
@@ -32,7 +25,7 @@ int log_count(const std::string &out, char level, const std::string &text)
 
 void isp_test_reset_module()
 {
-    capture_log([] {
+    capture_output([] {
         for (int i = 0; i < ISP_CAM_SLOTS; ++i) {
             rk_isp_deinit(i);
             rk_isp_group_deinit(i);
@@ -40,7 +33,7 @@ void isp_test_reset_module()
         // The scene set-up is the one call that returns to single-camera mode
         // without creating a context.
         rk_isp_configure_media_pipeline(0);
-    });
+    }).out;
     std::fill(std::begin(g_WDRMode), std::end(g_WDRMode), 0);
     g_iq_file_dir_[0] = '\0';
     main_scene[0] = '\0';
@@ -49,7 +42,6 @@ void isp_test_reset_module()
 
 void IspTest::SetUp()
 {
-    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
     setenv("rt_log_level", "5", 1);
     mpi_test_log_reload();
     unsetenv("PANEL_PARAM_FILE");
@@ -67,7 +59,6 @@ void IspTest::TearDown()
     aiq_test_reset();
     param_testing_restart();
     unsetenv("HDR_MODE");
-    unsetenv("PANEL_SYSROOT");
     unsetenv("rt_log_level");
     mpi_test_log_reload();
 }
@@ -75,13 +66,13 @@ void IspTest::TearDown()
 void IspTest::start_camera(int cam_id)
 {
     int ret = -1;
-    capture_log([&] { ret = rk_isp_init(cam_id, nullptr); });
+    capture_output([&] { ret = rk_isp_init(cam_id, nullptr); }).out;
     ASSERT_EQ(ret, 0) << "start-up of camera " << cam_id;
 }
 
 int IspTest::start_group(int group_id)
 {
     int ret = -1;
-    capture_log([&] { ret = rk_isp_group_init(group_id, nullptr); });
+    capture_output([&] { ret = rk_isp_group_init(group_id, nullptr); }).out;
     return ret;
 }

@@ -2,18 +2,15 @@
 // Shared by the ISP module's tests: a clean module, engine and store per test,
 // and RK_LOG lines captured from standard output.
 
+#include "output_capture.h"
 #include "sandbox_root.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
-// Standard output written while `body` runs (RK_LOG prints there).
-std::string capture_log(const std::function<void()> &body);
-
-// How many RK_LOG lines of `out` have level letter `level` (E, W, I, D) and
-// contain `text`.
+// How many RK_LOG lines of `out` (what capture_output caught of standard output) have
+// level letter `level` (E, W, I, D) and contain `text`.
 int log_count(const std::string &out, char level, const std::string &text);
 
 inline bool log_has(const std::string &out, char level, const std::string &text)
@@ -37,5 +34,5 @@ class IspTest : public ::testing::Test {
     // rk_isp_group_init for `group_id` with the default IQ directory.
     static int start_group(int group_id);
 
-    SandboxRoot root_;
+    NamedSandboxRoot root_;
 };

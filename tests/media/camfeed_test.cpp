@@ -1,7 +1,9 @@
 #include "camfeed.h"
 #include "fault_inject.h"
+#include "media_framework.h"
 #include "media_test_util.h"
 #include "mpi_testing.h"
+#include "output_capture.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +17,8 @@ constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
 constexpr RK_S32 kNotPerm = RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM);
 
-class CameraInputWrapper : public ::testing::Test {
+class CameraInputWrapper : public MediaFrameworkTest {
   protected:
-    void SetUp() override
-    {
-        media_test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-    }
-
     // Camera `cam` on channel 1 at 1920x1080, as the display path fills it.
     static VI_CTX_S display_ctx(int cam)
     {
@@ -62,11 +53,9 @@ TEST_F(CameraInputWrapper, CreateBringsAFreshCameraUpOnItsOwnPipe)
 {
     const VI_CTX_S vi = display_ctx(1);
     const VI_CTX_S before = vi;
-    media_stdout_begin();
-    EXPECT_EQ(rockit_create_vi(&vi), 0);
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "already"), 0) << out;
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_EnableChn 1 1 1"), 1) << out; // level 5
+    const std::string out = capture_output([&] { EXPECT_EQ(rockit_create_vi(&vi), 0); }).out;
+    EXPECT_EQ(occurrences(out, "already"), 0) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_EnableChn 1 1 1"), 1) << out; // level 5
     EXPECT_EQ(memcmp(&vi, &before, sizeof(vi)), 0);
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(1), RK_SUCCESS);
     VI_DEV_BIND_PIPE_S bind{};
@@ -85,13 +74,12 @@ TEST_F(CameraInputWrapper, SecondCreateSkipsDeviceStepsAndReportsTheChannel)
     ASSERT_EQ(rockit_create_vi(&vi), 0);
     fault_inject("RK_MPI_VI_SetDevBindPipe", -1); // must not be reached
     fault_inject("RK_MPI_VI_EnableDev", -1);
-    media_stdout_begin();
-    const int ret = rockit_create_vi(&vi);
-    const std::string out = media_stdout_end();
+    int ret = 0;
+    const std::string out = capture_output([&] { ret = rockit_create_vi(&vi); }).out;
     EXPECT_EQ(ret, RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM)); // attributes of an enabled channel
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_SetDevAttr already"), 1) << out;
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_EnableDev already"), 1) << out;
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_SetChnAttr " + media_hex(ret)), 1) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_SetDevAttr already"), 1) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_EnableDev already"), 1) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_SetChnAttr " + media_hex(ret)), 1) << out;
     EXPECT_EQ(fault_pending(), 2u);
 
     // With the channel down, the second set-up enables it again.
@@ -117,14 +105,11 @@ TEST_F(CameraInputWrapper, FailingStepReturnsItsCodeAfterItsLineAndUndoesNothing
     RK_S32 code = static_cast<RK_S32>(0xA0088040u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.op);
-        RK_MPI_SYS_Exit();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(restart_framework());
         const VI_CTX_S vi = display_ctx(1);
         fault_inject(c.op, ++code);
-        media_stdout_begin();
-        EXPECT_EQ(rockit_create_vi(&vi), code);
-        const std::string out = media_stdout_end();
-        EXPECT_EQ(media_count(out, c.line + media_hex(code)), 1) << out;
+        const std::string out = capture_output([&] { EXPECT_EQ(rockit_create_vi(&vi), code); }).out;
+        EXPECT_EQ(occurrences(out, c.line + media_hex(code)), 1) << out;
         EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(1) == RK_SUCCESS, c.dev_enabled_after);
         VI_CHN_STATUS_S status{};
         RK_MPI_VI_QueryChnStatus(1, 1, &status);
@@ -139,18 +124,17 @@ TEST_F(CameraInputWrapper, SaveFileFlagCapturesTheChannelToAFile)
     strcpy(vi.save_file.aFilePath, "/");
     strcpy(vi.save_file.aFileName, "cam0.nv12");
     vi.save_file.u32FileSize = 1920 * 1080 * 3 / 2;
-    media_stdout_begin();
-    EXPECT_EQ(rockit_create_vi(&vi), 0);
-    EXPECT_EQ(media_count(media_stdout_end(), "RK_MPI_VI_ChnSaveFile 0"), 1);
+    const std::string saved = capture_output([&] { EXPECT_EQ(rockit_create_vi(&vi), 0); }).out;
+    EXPECT_EQ(occurrences(saved, "RK_MPI_VI_ChnSaveFile 0"), 1) << saved;
     struct stat st {};
-    EXPECT_EQ(stat((media_test_dir() + "/cam0.nv12").c_str(), &st), 0);
+    EXPECT_EQ(stat(program_sandbox_root().path("/cam0.nv12").c_str(), &st), 0);
 
     ASSERT_EQ(RK_MPI_VI_DisableChn(0, 1), RK_SUCCESS);
     strcpy(vi.save_file.aFilePath, "/missing/dir");
-    media_stdout_begin();
-    const int ret = rockit_create_vi(&vi);
+    int ret = 0;
+    const std::string refused = capture_output([&] { ret = rockit_create_vi(&vi); }).out;
     EXPECT_EQ(ret, RK_ERR_MAKE(RK_ID_VI, RK_ERR_ILLEGAL_PARAM));
-    EXPECT_EQ(media_count(media_stdout_end(), "RK_MPI_VI_ChnSaveFile " + media_hex(ret)), 1);
+    EXPECT_EQ(occurrences(refused, "RK_MPI_VI_ChnSaveFile " + media_hex(ret)), 1) << refused;
 }
 
 TEST_F(CameraInputWrapper, StartAppliesTheContextsFreezeAndAlwaysSucceeds)
@@ -172,15 +156,11 @@ TEST_F(CameraInputWrapper, DestroyDisablesTheChannelAndAlwaysLogsTheResult)
 {
     const VI_CTX_S vi = display_ctx(0);
     ASSERT_EQ(rockit_create_vi(&vi), 0);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_vi(&vi), 0);
-    EXPECT_EQ(media_count(media_stdout_end(), "RK_MPI_VI_DisableChn pipe=0 ret:0"), 1);
+    std::string out = capture_output([&] { EXPECT_EQ(rockit_destroy_vi(&vi), 0); }).out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_DisableChn pipe=0 ret:0"), 1) << out;
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0), RK_SUCCESS); // the device stays up
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_vi(&vi), kNotPerm);
-    EXPECT_EQ(
-        media_count(media_stdout_end(), "RK_MPI_VI_DisableChn pipe=0 ret:" + media_hex(kNotPerm)),
-        1);
+    out = capture_output([&] { EXPECT_EQ(rockit_destroy_vi(&vi), kNotPerm); }).out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_DisableChn pipe=0 ret:" + media_hex(kNotPerm)), 1) << out;
 }
 
 } // namespace

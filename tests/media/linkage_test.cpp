@@ -1,8 +1,11 @@
+#include "alloc_failure.h"
 #include "fault_inject.h"
 #include "linkage.h"
-#include "media_test_util.h"
+#include "media_framework.h"
 #include "mpi_media_testing.h"
 #include "mpi_testing.h"
+#include "output_capture.h"
+#include "process_counts.h"
 #include "screenout.h"
 #include "snapshot.h"
 #include "test_wait.h"
@@ -18,44 +21,25 @@
 #include <iterator>
 #include <vector>
 
-// Allocation failure on demand, for the record's allocation (the test links with
-// --wrap for both, since the compiler may turn malloc and a zero-fill into calloc;
-// everything else passes straight through).
-static std::atomic<bool> g_fail_next_malloc{false};
-extern "C" void *__real_malloc(size_t size);
-extern "C" void *__real_calloc(size_t count, size_t size);
-extern "C" void *__wrap_malloc(size_t size);
-extern "C" void *__wrap_calloc(size_t count, size_t size);
-extern "C" void *__wrap_malloc(size_t size)
-{
-    return g_fail_next_malloc.exchange(false) ? nullptr : __real_malloc(size);
-}
-extern "C" void *__wrap_calloc(size_t count, size_t size)
-{
-    return g_fail_next_malloc.exchange(false) ? nullptr : __real_calloc(count, size);
-}
-
 namespace {
 
 constexpr RK_S32 kFrameWaitMs = test_wait::kDeadlineMs;
 
-class DisplayPath : public ::testing::Test {
+class DisplayPath : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        media_test_dir();
         unsetenv("PANEL_MODE");
-        display_ = media_test_dir() + "/panel.fb";
+        display_ = program_sandbox_root().dir() + "/panel.fb";
         setenv("PANEL_DISPLAY_FILE", display_.c_str(), 1);
         free(ctx); // every test starts as a fresh process does
         ctx = nullptr;
-        fds_before_ = media_open_fd_count();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        fds_before_ = open_fd_count();
+        MediaFrameworkTest::SetUp();
     }
     void TearDown() override
     {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         unsetenv("PANEL_DISPLAY_FILE");
     }
 
@@ -144,7 +128,7 @@ TEST_F(DisplayPath, GraphicsFrameSentAsTheCompositorDoesComesBackFromTheDisplayF
     EXPECT_EQ(memcmp(file.data() + 64, bgra, file.size() - 64), 0);
     EXPECT_EQ(file[24], 1); // one frame shown
 
-    const std::string png = media_test_dir() + "/panel.png";
+    const std::string png = program_sandbox_root().dir() + "/panel.png";
     std::string error;
     ASSERT_EQ(panel_snapshot_write(display_.c_str(), png.c_str(), &error), 0) << error;
     png_image image{};
@@ -167,22 +151,18 @@ TEST_F(DisplayPath, ShutdownInMainProgramOrderReleasesEveryBlockAndDescriptor)
 {
     ASSERT_NO_FATAL_FAILURE(bring_up());
 
-    media_stdout_begin();
-    rockit_pipe_stop_video(1);
-    const std::string first = media_stdout_end();
-    EXPECT_EQ(media_count(first, "failed"), 0) << first;
+    const std::string first = capture_output([&] { rockit_pipe_stop_video(1); }).out;
+    EXPECT_EQ(occurrences(first, "failed"), 0) << first;
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(1) == RK_SUCCESS, false);
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0), RK_SUCCESS);
-    media_stdout_begin();
-    rockit_pipe_stop_video(0);
-    const std::string second = media_stdout_end();
-    EXPECT_EQ(media_count(second, "RK_MPI_VO_DisableChn failed, ret = a0098009"), 1) << second;
+    const std::string second = capture_output([&] { rockit_pipe_stop_video(0); }).out;
+    EXPECT_EQ(occurrences(second, "RK_MPI_VO_DisableChn failed, ret = a0098009"), 1) << second;
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(0) == RK_SUCCESS, false);
     EXPECT_EQ(mpi_test_block_count(), 0u);
     EXPECT_EQ(mpi_test_vi_captures_running(), 0);
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     EXPECT_EQ(mpi_test_block_count(), 0u);
-    EXPECT_EQ(media_open_fd_count(), fds_before_);
+    EXPECT_EQ(open_fd_count(), fds_before_);
     EXPECT_NE(ctx, nullptr); // the record stays
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
 }
@@ -191,13 +171,12 @@ TEST_F(DisplayPath, SecondSetUpOfACameraLogsAlreadyAndReturnsTheChannelResult)
 {
     ASSERT_EQ(rockit_pipe_get_video(1), 0);
     fault_inject("RK_MPI_VI_SetDevBindPipe", -1); // a second bind would fail
-    media_stdout_begin();
-    const int ret = rockit_pipe_get_video(1);
-    const std::string out = media_stdout_end();
+    int ret = 0;
+    const std::string out = capture_output([&] { ret = rockit_pipe_get_video(1); }).out;
     EXPECT_EQ(ret, RK_ERR_MAKE(RK_ID_VI, RK_ERR_NOT_PERM));
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_SetDevAttr already"), 1) << out;
-    EXPECT_EQ(media_count(out, "RK_MPI_VI_EnableDev already"), 1) << out;
-    EXPECT_EQ(media_count(out, "create vi failed: " + std::to_string(ret)), 1) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_SetDevAttr already"), 1) << out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VI_EnableDev already"), 1) << out;
+    EXPECT_EQ(occurrences(out, "create vi failed: " + std::to_string(ret)), 1) << out;
     EXPECT_EQ(fault_pending(), 1u);
 }
 
@@ -205,9 +184,9 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
 {
     ASSERT_EQ(rockit_pipe_get_video(1), 0);
     fault_inject("RK_MPI_VI_EnableChn", static_cast<RK_S32>(0xA0088041u));
-    media_stdout_begin();
-    EXPECT_EQ(rockit_pipe_get_video(0), static_cast<RK_S32>(0xA0088041u));
-    std::string out = media_stdout_end();
+    std::string out = capture_output([&] {
+                          EXPECT_EQ(rockit_pipe_get_video(0), static_cast<RK_S32>(0xA0088041u));
+                      }).out;
     const std::string vi_line =
         "create vi failed: " + std::to_string(static_cast<RK_S32>(0xA0088041u));
     EXPECT_LT(out.find("RK_MPI_VI_EnableChn a0088041"), out.find(vi_line)) << out;
@@ -218,20 +197,17 @@ TEST_F(DisplayPath, FailingStepReturnsItsCodeAfterItsLineWithNothingUndone)
     RK_MPI_VI_ReleaseChnFrame(1, 1, &frame);
 
     fault_inject("RK_MPI_VO_EnableLayer", static_cast<RK_S32>(0xA0098042u));
-    media_stdout_begin();
-    EXPECT_EQ(rockit_pipe_start_vo(), static_cast<RK_S32>(0xA0098042u));
-    out = media_stdout_end();
+    out = capture_output([&] {
+              EXPECT_EQ(rockit_pipe_start_vo(), static_cast<RK_S32>(0xA0098042u));
+          }).out;
     const std::string vo_line =
         "create vo failed: " + std::to_string(static_cast<RK_S32>(0xA0098042u));
     EXPECT_LT(out.find("RK_MPI_VO_EnableLayer VoLayer = 0 error"), out.find(vo_line)) << out;
     EXPECT_NE(out.find(vo_line), std::string::npos) << out;
 
-    RK_MPI_SYS_Exit();
-    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(restart_framework());
     fault_inject("RK_MPI_VO_CreateGraphicsFrameBuffer", -1);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_pipe_start_vo(), -1);
-    out = media_stdout_end();
+    out = capture_output([&] { EXPECT_EQ(rockit_pipe_start_vo(), -1); }).out;
     EXPECT_LT(out.find("can not create graphics frame buffer"), out.find("start vo failed: -1"))
         << out;
     EXPECT_NE(out.find("start vo failed: -1"), std::string::npos) << out;
@@ -267,11 +243,13 @@ TEST_F(DisplayPath, FailedAllocationLeavesNoRecord)
 {
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step);
-        g_fail_next_malloc = true;
-        media_stdout_begin();
-        EXPECT_EQ(step == 0 ? rockit_pipe_get_video(1) : rockit_pipe_start_vo(), -1);
-        g_fail_next_malloc = false;
-        EXPECT_EQ(media_count(media_stdout_end(), "malloc ROCKIT_CTX_S memory failed"), 1);
+        const std::string out =
+            capture_output([&] {
+                g_fail_next_malloc = true;
+                EXPECT_EQ(step == 0 ? rockit_pipe_get_video(1) : rockit_pipe_start_vo(), -1);
+                g_fail_next_malloc = false;
+            }).out;
+        EXPECT_EQ(occurrences(out, "malloc ROCKIT_CTX_S memory failed"), 1) << out;
         EXPECT_EQ(ctx, nullptr);
     }
     EXPECT_EQ(RK_MPI_VI_GetDevIsEnable(1) == RK_SUCCESS, false);
@@ -280,10 +258,11 @@ TEST_F(DisplayPath, FailedAllocationLeavesNoRecord)
 
 TEST_F(DisplayPath, StopBeforeAnySetUpDoesNothingHarmful)
 {
-    media_stdout_begin();
-    rockit_pipe_stop_video(1);
-    rockit_pipe_stop_video(0);
-    EXPECT_EQ(media_stdout_end(), "");
+    EXPECT_EQ(capture_output([] {
+                  rockit_pipe_stop_video(1);
+                  rockit_pipe_stop_video(0);
+              }).out,
+              "");
     EXPECT_EQ(ctx, nullptr);
 }
 

@@ -7,7 +7,8 @@
 #include "frame_feeder.h"
 #include "h264_clip.h"
 #include "live_players.h"
-#include "media_test_util.h"
+#include "media_framework.h"
+#include "output_capture.h"
 #include "rtsp_demo.h"
 #include "rtsp_testing.h"
 #include "rtsp_wire_client.h"
@@ -155,7 +156,7 @@ class Livecast : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        media_test_dir();
+        test_framework_sandbox(); // the module logs; no level file of the machine applies
         ASSERT_FALSE(clip().units.empty());
         take_calls();
     }
@@ -192,9 +193,7 @@ TEST_F(Livecast, SendBeforeInitAndAfterDeinitTouchesNothingAndTakesNoLock)
 
 TEST_F(Livecast, InitServesLive0OnPort554UntilDeinit)
 {
-    media_stdout_begin();
-    livecast_init();
-    std::string out = media_stdout_end();
+    std::string out = capture_output([&] { livecast_init(); }).out;
     EXPECT_NE(out.find("] I livecast_init("), std::string::npos) << out;
     EXPECT_NE(out.find("\33[1mlivecast_init\33[0m\n"), std::string::npos)
         << "the line is the bare function name: " << out;
@@ -206,9 +205,7 @@ TEST_F(Livecast, InitServesLive0OnPort554UntilDeinit)
         EXPECT_EQ(stream.width, clip().width);
         EXPECT_EQ(stream.height, clip().height);
     }
-    media_stdout_begin();
-    livecast_deinit();
-    out = media_stdout_end();
+    out = capture_output([&] { livecast_deinit(); }).out;
     EXPECT_NE(out.find("\33[1mlivecast_deinit\33[0m\n"), std::string::npos) << out;
     rtsp_demo_handle next = create_rtsp_demo(554);
     EXPECT_NE(next, nullptr) << "port 554 still taken after deinit";
@@ -281,10 +278,8 @@ TEST_F(Livecast, DeinitDeletesTheSessionThenTheServerAndTheSecondDeinitOnlyLogs)
     EXPECT_EQ(g_rtsp_session_0, nullptr);
     EXPECT_EQ(g_rtsplive, nullptr);
 
-    media_stdout_begin();
-    livecast_deinit();
-    std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "livecast_deinit"), 2) << "one line naming it twice: " << out;
+    std::string out = capture_output([&] { livecast_deinit(); }).out;
+    EXPECT_EQ(occurrences(out, "livecast_deinit"), 2) << "one line naming it twice: " << out;
     EXPECT_TRUE(take_calls().empty());
 }
 
@@ -296,9 +291,7 @@ TEST_F(Livecast, SecondInitLeaksTheFirstServerAndCannotBindPort554)
     rtsp_session_handle first_session = g_rtsp_session_0;
     ASSERT_NE(first_server, nullptr);
 
-    testing::internal::CaptureStderr();
-    livecast_init();
-    std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = capture_output([] { livecast_init(); }, Captured::err).err;
     EXPECT_NE(said.find("cannot listen on TCP port 554"), std::string::npos) << said;
     EXPECT_EQ(g_rtsplive, nullptr);
     EXPECT_EQ(g_rtsp_session_0, nullptr);
@@ -324,21 +317,15 @@ TEST_F(Livecast, SecondInitLeaksTheFirstServerAndCannotBindPort554)
 TEST_F(Livecast, SigpipeIsLoggedByTheNextSendOrDeinitAndTheProcessGoesOn)
 {
     livecast_init();
-    media_stdout_begin();
-    raise(SIGPIPE);
-    std::string out = media_stdout_end();
+    std::string out = capture_output([&] { raise(SIGPIPE); }).out;
     EXPECT_EQ(out, "") << "logged in the handler";
-    media_stdout_begin();
-    send_unit(0);
-    out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "] I handle_pipe("), 1) << out;
+    out = capture_output([&] { send_unit(0); }).out;
+    EXPECT_EQ(occurrences(out, "] I handle_pipe("), 1) << out;
     EXPECT_NE(out.find("handle_pipe sig = 13\33[0m\n"), std::string::npos) << out;
 
     raise(SIGPIPE);
-    media_stdout_begin();
-    livecast_deinit();
-    out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "handle_pipe sig = 13"), 1) << out;
+    out = capture_output([&] { livecast_deinit(); }).out;
+    EXPECT_EQ(occurrences(out, "handle_pipe sig = 13"), 1) << out;
     EXPECT_LT(out.find("livecast_deinit"), out.find("handle_pipe")) << out;
     struct sigaction installed;
     ASSERT_EQ(sigaction(SIGPIPE, nullptr, &installed), 0);
@@ -353,15 +340,11 @@ TEST_F(Livecast, SigpipeWhileTheLoggerWorksDoesNotEnterTheLogger)
     livecast_init();
     g_log_reentered.store(false);
     g_signal_inside_log.store(SIGPIPE);
-    media_stdout_begin();
-    RK_LOGI("a line of the stream thread");
-    std::string out = media_stdout_end();
+    std::string out = capture_output([&] { RK_LOGI("a line of the stream thread"); }).out;
     EXPECT_EQ(g_signal_inside_log.load(), 0) << "no signal was raised";
     EXPECT_FALSE(g_log_reentered.load()) << "the handler entered the logger: " << out;
-    media_stdout_begin();
-    send_unit(0);
-    out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "handle_pipe sig = 13"), 1) << out;
+    out = capture_output([&] { send_unit(0); }).out;
+    EXPECT_EQ(occurrences(out, "handle_pipe sig = 13"), 1) << out;
 }
 
 TEST_F(Livecast, ClientKilledMidStreamLeavesTheStreamRunning)

@@ -2,8 +2,7 @@ set(scalerwrap_wrapped CreateGrp DestroyGrp StartGrp StopGrp SetChnAttr EnableCh
     EnableBackupFrame DisableBackupFrame)
 panel_add_test(NAME media_scalerwrap_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/scalerwrap_test.cpp
-                       ${CMAKE_CURRENT_LIST_DIR}/media_test_util.cpp
-               LIBS panel_scalerwrap panel_camfeed panel_test_support ${LIBYUV_LIBRARY} LABELS threaded ENV rt_log_level=2)
+               LIBS panel_scalerwrap panel_camfeed panel_test_framework ${LIBYUV_LIBRARY} LABELS threaded ENV rt_log_level=2)
 target_include_directories(media_scalerwrap_test SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})
 # Every VPSS call the wrapper makes is recorded on its way to the stand-in.
 foreach(call ${scalerwrap_wrapped})
@@ -11,4 +10,4 @@ foreach(call ${scalerwrap_wrapped})
 endforeach()
 
 panel_add_c_test(NAME media_scalerwrap_c_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scalerwrap_c_test.c
-                 LIBS panel_scalerwrap ENV rt_log_level=2)
+                 LIBS panel_scalerwrap panel_test_framework ENV rt_log_level=2)

@@ -3,13 +3,14 @@
 // context record and taken down again on the media framework stand-in.
 
 #include "c_check.h"
+#include "media_framework.h"
 #include "scalerwrap.h"
 
 #include <string.h>
 
 int main(void)
 {
-    C_CHECK_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+    C_CHECK_EQ(test_framework_start(), RK_SUCCESS);
     ROCKIT_CTX_S record;
     memset(&record, 0, sizeof(record));
     record.vpss.grp_id = 1;
@@ -31,6 +32,6 @@ int main(void)
     C_CHECK(RK_MPI_VPSS_GetChnAttr(1, 1, &attr) != RK_SUCCESS);
     record.vpss.chn_num = 5;
     C_CHECK_EQ(rockit_create_vpss(&record.vpss), RK_ERR_VPSS_ILLEGAL_PARAM);
-    C_CHECK_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
+    C_CHECK_EQ(test_framework_stop(), RK_SUCCESS);
     return 0;
 }

@@ -7,10 +7,11 @@
 
 #include "camfeed.h"
 #include "fault_inject.h"
-#include "media_test_util.h"
+#include "media_framework.h"
 #include "mpi_media_testing.h"
 #include "mpi_testing.h"
 #include "mpi_vpss_testing.h"
+#include "process_counts.h"
 #include "scalerwrap.h"
 #include "test_wait.h"
 
@@ -131,25 +132,8 @@ std::string rk_name(const std::string &call)
     return "RK_MPI_VPSS_" + call.substr(0, call.find(' '));
 }
 
-class ProcessingGroupWrapper : public ::testing::Test {
+class ProcessingGroupWrapper : public MediaFrameworkTest {
   protected:
-    void SetUp() override
-    {
-        media_test_dir();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-    }
-    // The framework afresh, between the rows of a table.
-    static void restart()
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
     // Camera 0 on channel 1 at the sensor's size, as the display path brings it up.
     static void camera_up()
     {
@@ -258,7 +242,7 @@ TEST_F(ProcessingGroupWrapper, EachFailingCallEndsTheOperationWithItsCode)
     int ret = 0;
     for (size_t i = 0; i < kCreateFour.size(); ++i) {
         SCOPED_TRACE(kCreateFour[i]);
-        restart();
+        restart_framework();
         fault_inject(rk_name(kCreateFour[i]).c_str(), kFault, same_before(kCreateFour, i));
         const std::vector<std::string> calls = calls_of(rockit_create_vpss, record->vpss, &ret);
         EXPECT_EQ(ret, kFault);
@@ -267,7 +251,7 @@ TEST_F(ProcessingGroupWrapper, EachFailingCallEndsTheOperationWithItsCode)
     }
     for (size_t i = 0; i < kDestroyFour.size(); ++i) {
         SCOPED_TRACE(kDestroyFour[i]);
-        restart();
+        restart_framework();
         ASSERT_EQ(rockit_create_vpss(&record->vpss), 0);
         fault_inject(rk_name(kDestroyFour[i]).c_str(), kFault, same_before(kDestroyFour, i));
         const std::vector<std::string> calls = calls_of(rockit_destroy_vpss, record->vpss, &ret);
@@ -304,7 +288,7 @@ TEST_F(ProcessingGroupWrapper, CreateAndDestroyLeaveTheStandInAsItWas)
 {
     camera_up();
     const size_t blocks = mpi_test_block_count();
-    const int fds = media_open_fd_count();
+    const int fds = open_fd_count();
     const auto record = make_record(4, 640, 360);
     const MPP_CHN_S camera{RK_ID_VI, 0, 1}, group{RK_ID_VPSS, kGrp, 0};
     for (int round = 0; round < 2; ++round) {
@@ -322,7 +306,7 @@ TEST_F(ProcessingGroupWrapper, CreateAndDestroyLeaveTheStandInAsItWas)
         EXPECT_EQ(mpi_test_vpss_groups_alive(), 0);
         EXPECT_EQ(mpi_test_vpss_workers_running(), 0);
         EXPECT_EQ(mpi_test_block_count(), blocks);
-        EXPECT_EQ(media_open_fd_count(), fds);
+        EXPECT_EQ(open_fd_count(), fds);
     }
 }
 

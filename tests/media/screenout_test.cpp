@@ -1,6 +1,8 @@
 #include "fault_inject.h"
+#include "media_framework.h"
 #include "media_test_util.h"
 #include "mpi_testing.h"
+#include "output_capture.h"
 #include "screenout.h"
 #include "test_wait.h"
 
@@ -34,13 +36,12 @@ std::string create_lines(RK_U32 w, RK_U32 h)
 
 // The output context vo[1] of a record of the test's own, reached through ctx as the
 // compositor reaches it.
-class VideoOutputWrapper : public ::testing::Test {
+class VideoOutputWrapper : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        media_test_dir();
         unsetenv("PANEL_MODE");
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         record_ = ROCKIT_CTX_S{};
         ctx = &record_;
         vo_ = &record_.vo[1];
@@ -48,8 +49,7 @@ class VideoOutputWrapper : public ::testing::Test {
     }
     void TearDown() override
     {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         ctx = nullptr;
         unsetenv("PANEL_MODE");
     }
@@ -69,9 +69,8 @@ TEST_F(VideoOutputWrapper, InitAsksForTheDefaultConnectorAndMode)
 
 TEST_F(VideoOutputWrapper, CreatePrintsEveryStepAndSizesTheLayerToThePanel)
 {
-    media_stdout_begin();
-    EXPECT_EQ(rockit_create_vo(vo_), 0);
-    EXPECT_EQ(media_stdout_end(), create_lines(720, 1280));
+    EXPECT_EQ(capture_output([&] { EXPECT_EQ(rockit_create_vo(vo_), 0); }).out,
+              create_lines(720, 1280));
     EXPECT_EQ(vo_->disp_buf_len, 2u);
     EXPECT_EQ(vo_->pub_attr.stSyncInfo.u16Hact, 720);
     EXPECT_EQ(vo_->pub_attr.stSyncInfo.u16Vact, 1280);
@@ -96,9 +95,9 @@ TEST_F(VideoOutputWrapper, CreatePrintsEveryStepAndSizesTheLayerToThePanel)
 TEST_F(VideoOutputWrapper, ModeWithoutSizeFallsBackTo1024x600OnDeviceZero)
 {
     setenv("PANEL_MODE", "0x0", 1);
-    media_stdout_begin();
+    OutputCapture capture;
     ASSERT_EQ(rockit_create_vo(vo_), 0);
-    EXPECT_EQ(media_stdout_end(), create_lines(1024, 600));
+    EXPECT_EQ(capture.end().out, create_lines(1024, 600));
     ASSERT_EQ(rockit_start_vo(vo_), 0);
     int w = 0, h = 0;
     rockit_get_vo_resolve(1, &w, &h);
@@ -136,13 +135,11 @@ TEST_F(VideoOutputWrapper, FailingStepPrintsItsLineReturnsItsCodeAndStops)
     RK_S32 code = static_cast<RK_S32>(0xA0098040u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.op);
-        RK_MPI_SYS_Exit();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(restart_framework());
         *vo_ = VO_CTX_S{};
         rockit_init_vo(vo_);
         fault_inject(c.op, ++code);
-        media_stdout_begin();
-        EXPECT_EQ(rockit_create_vo(vo_), code);
+        const std::string out = capture_output([&] { EXPECT_EQ(rockit_create_vo(vo_), code); }).out;
         std::string expected;
         size_t at = 0;
         for (int i = 0; i < c.done_lines; ++i)
@@ -150,7 +147,7 @@ TEST_F(VideoOutputWrapper, FailingStepPrintsItsLineReturnsItsCodeAndStops)
         expected = all.substr(0, at);
         char failure[96];
         snprintf(failure, sizeof(failure), c.line, code);
-        EXPECT_EQ(media_stdout_end(), expected + failure);
+        EXPECT_EQ(out, expected + failure);
     }
     // The steps before a failure stay done: here the enabled device.
     VO_PUB_ATTR_S pub{};
@@ -194,9 +191,7 @@ TEST_F(VideoOutputWrapper, StartWithoutABufferLeavesTheContextAsItWas)
     for (const char *op : {"RK_MPI_VO_CreateGraphicsFrameBuffer", "RK_MPI_MB_Handle2Fd"}) {
         SCOPED_TRACE(op);
         fault_inject(op, -1);
-        media_stdout_begin();
-        EXPECT_EQ(rockit_start_vo(vo_), -1);
-        const std::string out = media_stdout_end();
+        const std::string out = capture_output([&] { EXPECT_EQ(rockit_start_vo(vo_), -1); }).out;
         EXPECT_EQ(out, op[7] == 'V' ? "can not create graphics frame buffer\n" : "");
         EXPECT_EQ(memcmp(&before, vo_, sizeof(before)), 0);
         EXPECT_EQ(mpi_test_block_count(), 0u); // no buffer left behind
@@ -236,10 +231,9 @@ TEST_F(VideoOutputWrapper, TeardownTakesEverythingDownAndASecondOneStopsAtTheCha
     for (const char *op : {"RK_MPI_VO_DestroyGraphicsFrameBuffer", "RK_MPI_VO_DisableLayer",
                            "RK_MPI_VO_UnBindLayer", "RK_MPI_VO_Disable", "RK_MPI_VO_CloseFd"})
         fault_inject(op, -1);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_vo(vo_), kLayerNotEnabled);
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "RK_MPI_VO_DisableChn failed, ret = " + media_hex(kLayerNotEnabled)),
+    const std::string out =
+        capture_output([&] { EXPECT_EQ(rockit_destroy_vo(vo_), kLayerNotEnabled); }).out;
+    EXPECT_EQ(occurrences(out, "RK_MPI_VO_DisableChn failed, ret = " + media_hex(kLayerNotEnabled)),
               1)
         << out;
     EXPECT_EQ(fault_pending(), 5u);
@@ -261,17 +255,16 @@ TEST_F(VideoOutputWrapper, FailingDisableStopsTheTeardown)
     RK_S32 code = static_cast<RK_S32>(0xA0098050u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.op);
-        RK_MPI_SYS_Exit();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(restart_framework());
         *vo_ = VO_CTX_S{};
         rockit_init_vo(vo_);
         ASSERT_EQ(rockit_create_vo(vo_), 0);
         ASSERT_EQ(rockit_start_vo(vo_), 0);
         fault_inject(c.op, ++code);
         fault_inject("RK_MPI_VO_CloseFd", -1); // not reached
-        media_stdout_begin();
-        EXPECT_EQ(rockit_destroy_vo(vo_), code);
-        EXPECT_EQ(media_count(media_stdout_end(), c.line + media_hex(code)), 1);
+        const std::string out =
+            capture_output([&] { EXPECT_EQ(rockit_destroy_vo(vo_), code); }).out;
+        EXPECT_EQ(occurrences(out, c.line + media_hex(code)), 1) << out;
         EXPECT_EQ(fault_pending(), 1u);
         EXPECT_EQ(mpi_test_block_count(), 0u);
         fault_clear_all();

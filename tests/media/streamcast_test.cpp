@@ -4,9 +4,10 @@
 #include "fault_inject.h"
 #include "livecast.h"
 #include "livecast_fake.h"
-#include "media_test_util.h"
+#include "media_framework.h"
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
+#include "output_capture.h"
 #include "streamcast.h"
 #include "test_wait.h"
 #include "venc_probe.h"
@@ -97,19 +98,17 @@ bool open_here(const std::string &path)
     return found;
 }
 
-class EncoderChannel : public ::testing::Test {
+class EncoderChannel : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        media_test_dir();
         fake_livecast_reset();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        MediaFrameworkTest::SetUp();
     }
     void TearDown() override
     {
-        fault_clear_all();
         fake_livecast_gate(true);
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
     }
 };
 
@@ -119,11 +118,9 @@ TEST_F(EncoderChannel, InitWritesTheDefaultsAndThePicturesBufferSize)
     venc.super_frame = RK_TRUE;
     venc.rotation = 3;
     venc.buf_cnt = 9;
-    media_stdout_begin();
-    EXPECT_EQ(rockit_init_venc(&venc), 0);
-    const std::string out = media_stdout_end();
+    const std::string out = capture_output([&] { EXPECT_EQ(rockit_init_venc(&venc), 0); }).out;
     EXPECT_EQ(venc.buf_size, 3110400u);
-    EXPECT_EQ(media_count(out, "calc picture size: 3110400"), 1);
+    EXPECT_EQ(occurrences(out, "calc picture size: 3110400"), 1);
     EXPECT_EQ(venc.frame_rate_ctrl, RK_TRUE);
     EXPECT_EQ(venc.keep_vui, RK_TRUE);
     EXPECT_EQ(venc.recv_num, -1);
@@ -147,11 +144,10 @@ TEST_F(EncoderChannel, BufferSizeAboveTwoHundredFiftySixMebibytesIsRefused)
         SCOPED_TRACE(c.preset);
         VENC_CTX_S venc = pipe_like_ctx(1920, 1080);
         venc.buf_size = c.preset;
-        media_stdout_begin();
-        EXPECT_EQ(rockit_init_venc(&venc), c.result);
-        const std::string out = media_stdout_end();
+        const std::string out =
+            capture_output([&] { EXPECT_EQ(rockit_init_venc(&venc), c.result); }).out;
         EXPECT_EQ(venc.buf_size, c.preset) << "a preset size is never recalculated";
-        EXPECT_EQ(media_count(out, "too large picture size"), c.result == -1 ? 1 : 0);
+        EXPECT_EQ(occurrences(out, "too large picture size"), c.result == -1 ? 1 : 0);
         EXPECT_EQ(venc.recv_num, -1) << "defaults written in every case";
     }
 }
@@ -160,10 +156,10 @@ TEST_F(EncoderChannel, AFailedSizeCalculationReturnsItsCode)
 {
     VENC_CTX_S venc = pipe_like_ctx(1920, 1080);
     fault_inject("RK_MPI_CAL_COMM_GetPicBufferSize", static_cast<long long>(0xA0028003u));
-    media_stdout_begin();
-    EXPECT_EQ(rockit_init_venc(&venc), static_cast<int>(0xA0028003u));
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "get picture buffer size failed. err 0xa0028003"), 1);
+    const std::string out = capture_output([&] {
+                                EXPECT_EQ(rockit_init_venc(&venc), static_cast<int>(0xA0028003u));
+                            }).out;
+    EXPECT_EQ(occurrences(out, "get picture buffer size failed. err 0xa0028003"), 1);
     EXPECT_EQ(venc.buf_size, 0u);
     EXPECT_EQ(venc.buf_cnt, 2u);
 }
@@ -337,9 +333,8 @@ TEST_F(EncoderChannel, TeardownJoinsAndDestroysOnlyWhatIsSet)
     ASSERT_EQ(rockit_create_venc(venc), 0);
     // Pool 0: no pool is destroyed, so the armed fault stays armed.
     fault_inject("RK_MPI_MB_DestroyPool", 1);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_venc(venc), 0);
-    EXPECT_EQ(media_count(media_stdout_end(), "destroy enc chn:0"), 1);
+    std::string out = capture_output([&] { EXPECT_EQ(rockit_destroy_venc(venc), 0); }).out;
+    EXPECT_EQ(occurrences(out, "destroy enc chn:0"), 1) << out;
     EXPECT_EQ(fault_pending(), 1u);
     fault_clear_all();
     ASSERT_EQ(rockit_create_venc(venc), 0);
@@ -350,13 +345,11 @@ TEST_F(EncoderChannel, TeardownJoinsAndDestroysOnlyWhatIsSet)
     // A failed stop comes back unlogged, a failed destroy logged.
     ASSERT_EQ(rockit_create_venc(venc), 0);
     fault_inject("RK_MPI_VENC_StopRecvFrame", 0x51);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_venc(venc), 0x51);
-    EXPECT_EQ(media_count(media_stdout_end(), "destroy enc chn"), 0);
+    out = capture_output([&] { EXPECT_EQ(rockit_destroy_venc(venc), 0x51); }).out;
+    EXPECT_EQ(occurrences(out, "destroy enc chn"), 0) << out;
     fault_inject("RK_MPI_VENC_DestroyChn", 0x52);
-    media_stdout_begin();
-    EXPECT_EQ(rockit_destroy_venc(venc), 0x52);
-    EXPECT_EQ(media_count(media_stdout_end(), "52"), 1);
+    out = capture_output([&] { EXPECT_EQ(rockit_destroy_venc(venc), 0x52); }).out;
+    EXPECT_EQ(occurrences(out, "52"), 1) << out;
 }
 
 // The stream thread on a channel fed by camera 0.
@@ -364,7 +357,7 @@ class StreamThread : public EncoderChannel {
   protected:
     void SetUp() override
     {
-        EncoderChannel::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EncoderChannel::SetUp());
         venc_ = pipe_like_ctx(kWidth, kHeight);
         ASSERT_EQ(rockit_init_venc(&venc_), 0);
     }
@@ -413,17 +406,17 @@ class StreamThread : public EncoderChannel {
 
 TEST_F(StreamThread, LoopCountFiveEndsAfterExactlyFivePacketsWrittenAndSent)
 {
-    const std::string dir = media_test_dir() + "/out5";
+    const std::string dir = program_sandbox_root().dir() + "/out5";
     venc_.out_dir = dir.c_str();
     venc_.loop_count = 5;
-    media_stdout_begin();
+    OutputCapture capture;
     run();
     finish();
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "venc get loopCount=5 stream!"), 1);
-    EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 1);
-    EXPECT_EQ(media_count(out, "venc get chn 0 stream 5 refType"), 1);
-    EXPECT_EQ(media_count(out, "venc get chn 0 stream 6 "), 0);
+    const std::string out = capture.end().out;
+    EXPECT_EQ(occurrences(out, "venc get loopCount=5 stream!"), 1);
+    EXPECT_EQ(occurrences(out, "streamcast_get_stream out"), 1);
+    EXPECT_EQ(occurrences(out, "venc get chn 0 stream 5 refType"), 1);
+    EXPECT_EQ(occurrences(out, "venc get chn 0 stream 6 "), 0);
     const std::vector<FakePacket> sent = fake_livecast_packets();
     ASSERT_EQ(sent.size(), 5u);
     // The file holds the packets back to back, nothing else.
@@ -453,22 +446,22 @@ TEST_F(StreamThread, OutputFileNamesFollowTheCodec)
                           {15, 5, "venc_output_0.unknow"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codec);
-        const std::string dir = media_test_dir() + "/names" + std::to_string(c.codec);
+        const std::string dir = program_sandbox_root().dir() + "/names" + std::to_string(c.codec);
         venc_.codec = c.codec;
         venc_.rc_mode = c.rc_mode;
         venc_.out_dir = dir.c_str();
         venc_.loop_count = 2;
         __atomic_store_n(&venc_.thread_done, 0, __ATOMIC_SEQ_CST);
-        media_stdout_begin();
+        OutputCapture capture;
         run(c.codec == 8);
         if (c.codec != 8) {
             const MPP_CHN_S src{RK_ID_VI, 0, 0}, dest{RK_ID_VENC, 0, 0};
             ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
         }
         finish();
-        const std::string out = media_stdout_end();
-        EXPECT_EQ(media_count(out, "refType"), c.codec == 8 ? 2 : 0);
-        EXPECT_EQ(media_count(out, "venc get chn 0 stream 2"), 1);
+        const std::string out = capture.end().out;
+        EXPECT_EQ(occurrences(out, "refType"), c.codec == 8 ? 2 : 0);
+        EXPECT_EQ(occurrences(out, "venc get chn 0 stream 2"), 1);
         EXPECT_FALSE(read_file(dir + "/" + c.file).empty());
         const MPP_CHN_S src{RK_ID_VI, 0, 0}, dest{RK_ID_VENC, 0, 0};
         ASSERT_EQ(RK_MPI_SYS_UnBind(&src, &dest), RK_SUCCESS);
@@ -483,28 +476,28 @@ TEST_F(StreamThread, LoopCountMinusOneEndsAfterThePacketInHand)
     fake_livecast_gate(false);
     ASSERT_TRUE(fake_livecast_wait_blocked());
     const size_t in_hand = fake_livecast_count();
-    media_stdout_begin();
+    OutputCapture capture;
     __atomic_store_n(&venc_.loop_count, -1, __ATOMIC_SEQ_CST);
     fake_livecast_gate(true);
     finish();
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_EQ(fake_livecast_count(), in_hand);
-    EXPECT_EQ(media_count(out, "venc exit!"), 1);
+    EXPECT_EQ(occurrences(out, "venc exit!"), 1);
 }
 
 TEST_F(StreamThread, EndOfStreamIsWrittenAndSentAndCheckedBeforeTheLoopCount)
 {
-    const std::string dir = media_test_dir() + "/eos";
+    const std::string dir = program_sandbox_root().dir() + "/eos";
     venc_.out_dir = dir.c_str();
     venc_.recv_num = 3;
     venc_.loop_count = 3;
-    media_stdout_begin();
+    OutputCapture capture;
     run();
     finish();
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "s32StreamCnt 3, use_time"), 1);
-    EXPECT_EQ(media_count(out, "venc chn 0 reach EOS stream, frame rate is"), 1);
-    EXPECT_EQ(media_count(out, "venc get loopCount"), 0);
+    const std::string out = capture.end().out;
+    EXPECT_EQ(occurrences(out, "s32StreamCnt 3, use_time"), 1);
+    EXPECT_EQ(occurrences(out, "venc chn 0 reach EOS stream, frame rate is"), 1);
+    EXPECT_EQ(occurrences(out, "venc get loopCount"), 0);
     const std::vector<FakePacket> sent = fake_livecast_packets();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(read_file(dir + "/venc_output_0.h264").size(),
@@ -513,14 +506,14 @@ TEST_F(StreamThread, EndOfStreamIsWrittenAndSentAndCheckedBeforeTheLoopCount)
 
 TEST_F(StreamThread, NoPacketWithinThreeSecondsEndsTheStream)
 {
-    media_stdout_begin();
+    OutputCapture capture;
     const auto started = std::chrono::steady_clock::now();
     run(false);
     finish();
     const auto took = std::chrono::steady_clock::now() - started;
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_GE(took, std::chrono::milliseconds(3000));
-    EXPECT_EQ(media_count(out, "Not get stream, timeout!"), 1);
+    EXPECT_EQ(occurrences(out, "Not get stream, timeout!"), 1);
     EXPECT_EQ(__atomic_load_n(&venc_.thread_quit, __ATOMIC_SEQ_CST), 1);
     EXPECT_EQ(fake_livecast_count(), 0u);
 }
@@ -528,14 +521,14 @@ TEST_F(StreamThread, NoPacketWithinThreeSecondsEndsTheStream)
 TEST_F(StreamThread, AnOutputFileThatCannotBeOpenedEndsTheThreadAtOnce)
 {
     venc_.out_dir = "/proc/no-such-dir";
-    media_stdout_begin();
+    OutputCapture capture;
     run();
     finish();
-    const std::string out = media_stdout_end();
-    EXPECT_EQ(media_count(out, "chn 0 can't open file /proc/no-such-dir/venc_output_0.h264 in "
+    const std::string out = capture.end().out;
+    EXPECT_EQ(occurrences(out, "chn 0 can't open file /proc/no-such-dir/venc_output_0.h264 in "
                                "get stream thread!"),
               1);
-    EXPECT_EQ(media_count(out, "venc get chn"), 0);
+    EXPECT_EQ(occurrences(out, "venc get chn"), 0);
     EXPECT_EQ(fake_livecast_count(), 0u);
 }
 
@@ -543,7 +536,7 @@ TEST_F(StreamThread, WithoutAnOutputDirectoryOnlyRtspGetsThePackets)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    ASSERT_EQ(chdir(media_test_dir().c_str()), 0);
+    ASSERT_EQ(chdir(program_sandbox_root().dir().c_str()), 0);
     venc_.loop_count = 2;
     run();
     finish();
@@ -557,20 +550,20 @@ TEST_F(StreamThread, WithoutAnOutputDirectoryOnlyRtspGetsThePackets)
 // stream; with and without an output file open at the time.
 TEST_F(StreamThread, APacketRecordThatCannotBeAllocatedEndsTheThreadCleanly)
 {
-    const std::string dir = media_test_dir() + "/nopack";
+    const std::string dir = program_sandbox_root().dir() + "/nopack";
     for (const char *out_dir : {static_cast<const char *>(nullptr), dir.c_str()}) {
         SCOPED_TRACE(out_dir == nullptr ? "no output file" : "an output file");
         venc_.out_dir = out_dir;
         __atomic_store_n(&venc_.thread_done, 0, __ATOMIC_SEQ_CST);
-        media_stdout_begin();
+        OutputCapture capture;
         g_fail_malloc_size.store(sizeof(VENC_PACK_S));
         run(false);
         finish();
-        const std::string out = media_stdout_end();
+        const std::string out = capture.end().out;
         EXPECT_EQ(g_fail_malloc_size.load(), 0u) << "the record's allocation failed";
-        EXPECT_EQ(media_count(out, "can't allocate a packet record"), 1);
-        EXPECT_EQ(media_count(out, "Not get stream"), 0);
-        EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 0);
+        EXPECT_EQ(occurrences(out, "can't allocate a packet record"), 1);
+        EXPECT_EQ(occurrences(out, "Not get stream"), 0);
+        EXPECT_EQ(occurrences(out, "streamcast_get_stream out"), 0);
         if (out_dir != nullptr) {
             const std::string file = dir + "/venc_output_0.h264";
             ASSERT_EQ(access(file.c_str(), F_OK), 0) << "no output file was made";
@@ -582,7 +575,7 @@ TEST_F(StreamThread, APacketRecordThatCannotBeAllocatedEndsTheThreadCleanly)
 
 TEST_F(StreamThread, TheOutputFileOfALoopCountRunPlaysWithExactlyThatManyPictures)
 {
-    const std::string dir = media_test_dir() + "/played";
+    const std::string dir = program_sandbox_root().dir() + "/played";
     venc_.out_dir = dir.c_str();
     venc_.loop_count = 30;
     venc_.rtsp = 0;

@@ -8,6 +8,7 @@
 #include "c_wait.h"
 #include "linkage_stream.h"
 #include "livecast.h"
+#include "media_framework.h"
 #include "streamcast.h"
 
 #include <pthread.h>
@@ -116,7 +117,7 @@ static int flowing_or_failed(void *arg)
 
 int main(void)
 {
-    C_CHECK_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+    C_CHECK_EQ(test_framework_start(), RK_SUCCESS);
     struct PipeRun run;
     start(&run);
     C_CHECK(c_wait_until(flowing_or_failed, &run, "the stream's first packets"));
@@ -131,6 +132,6 @@ int main(void)
     C_CHECK_EQ(g_deinits, 1);
     C_CHECK_EQ(g_up, 0);
     C_CHECK_EQ(RK_MPI_VENC_DestroyChn(0), RK_ERR_VENC_UNEXIST);
-    C_CHECK_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
+    C_CHECK_EQ(test_framework_stop(), RK_SUCCESS);
     return 0;
 }

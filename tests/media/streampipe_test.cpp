@@ -1,13 +1,15 @@
 // The streaming pipe on the stand-ins, with a recording RTSP session in place of
 // livecast: set-up values, stop, time-out, failures and the bounded wait.
 
+#include "alloc_failure.h"
 #include "fault_inject.h"
 #include "linkage.h"
 #include "linkage_stream.h"
 #include "livecast_fake.h"
-#include "media_test_util.h"
+#include "media_framework.h"
 #include "mpi_testing.h"
 #include "mpi_venc_testing.h"
+#include "output_capture.h"
 #include "pipe_run.h"
 #include "streamcast.h"
 #include "test_wait.h"
@@ -20,26 +22,13 @@
 #include <cstring>
 #include <thread>
 
-// Allocation and thread creation failures on demand (the test links with --wrap for
-// malloc, calloc and pthread_create; everything else passes straight through).
-static std::atomic<bool> g_fail_next_malloc{false};
+// Thread creation failure on demand (the test links with --wrap=pthread_create beside
+// the allocation failures of alloc_failure.h; everything else passes straight through).
 static std::atomic<bool> g_fail_next_thread{false};
-extern "C" void *__real_malloc(size_t size);
-extern "C" void *__real_calloc(size_t count, size_t size);
 extern "C" int __real_pthread_create(pthread_t *thread, const pthread_attr_t *attr,
                                      void *(*fn)(void *), void *arg);
-extern "C" void *__wrap_malloc(size_t size);
-extern "C" void *__wrap_calloc(size_t count, size_t size);
 extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attr,
                                      void *(*fn)(void *), void *arg);
-extern "C" void *__wrap_malloc(size_t size)
-{
-    return g_fail_next_malloc.exchange(false) ? nullptr : __real_malloc(size);
-}
-extern "C" void *__wrap_calloc(size_t count, size_t size)
-{
-    return g_fail_next_malloc.exchange(false) ? nullptr : __real_calloc(count, size);
-}
 extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attr,
                                      void *(*fn)(void *), void *arg)
 {
@@ -49,20 +38,14 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
 
 namespace {
 
-class StreamingPipe : public ::testing::Test {
+class StreamingPipe : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        media_test_dir();
         free(ctx); // every test starts as a fresh process does
         ctx = nullptr;
         fake_livecast_reset();
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-    }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::SetUp();
     }
 
     // rockit_pipe_rtsp_start(0) on a thread of its own.
@@ -82,7 +65,7 @@ class StreamingPipe : public ::testing::Test {
 
 TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
 {
-    media_stdout_begin();
+    OutputCapture capture;
     ASSERT_TRUE(start_sending(3));
     // The channel as the pipe configured it, while it streams.
     VencSettings s;
@@ -95,9 +78,9 @@ TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
     rockit_pipe_rtsp_stop();
     fake_livecast_gate(true);
     EXPECT_EQ(result(), 0);
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_EQ(fake_livecast_count(), in_hand);
-    EXPECT_EQ(media_count(out, "venc exit!"), 1);
+    EXPECT_EQ(occurrences(out, "venc exit!"), 1);
     // Torn down: the RTSP server, the encoder channel and the camera channel are gone,
     // the camera device stays enabled.
     EXPECT_FALSE(fake_livecast_up());
@@ -124,15 +107,15 @@ TEST_F(StreamingPipe, StopEndsTheStreamAfterOneMorePacketWithAFullTeardown)
 TEST_F(StreamingPipe, AStreamThatEndedBeforeItsFirstPacketStreamsWhenStartedAgain)
 {
     fault_inject("RK_MPI_VENC_GetStream", RK_ERR_VENC_BUF_EMPTY);
-    media_stdout_begin();
+    OutputCapture capture;
     ASSERT_TRUE(start_sending(3));
     rockit_pipe_rtsp_stop();
     EXPECT_EQ(result(), 0);
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_EQ(fault_pending(), 0u) << "the first get did not fail";
-    EXPECT_EQ(media_count(out, "Not get stream, timeout!"), 1);
-    EXPECT_EQ(media_count(out, "venc exit!"), 1);
-    EXPECT_EQ(media_count(out, "streamcast_get_stream out"), 2);
+    EXPECT_EQ(occurrences(out, "Not get stream, timeout!"), 1);
+    EXPECT_EQ(occurrences(out, "venc exit!"), 1);
+    EXPECT_EQ(occurrences(out, "streamcast_get_stream out"), 2);
     EXPECT_EQ(fake_livecast_deinits(), 1) << "the second run's teardown";
 }
 
@@ -201,14 +184,14 @@ TEST_F(StreamingPipe, StopFromAnotherThreadMeetsTheStartOnlyInAtomicWords)
 TEST_F(StreamingPipe, AChannelThatReceivesNothingEndsThreeSecondsAfterTheFirstGet)
 {
     fault_inject("RK_MPI_VENC_StartRecvFrame", 0x77);
-    media_stdout_begin();
+    OutputCapture capture;
     const auto started = std::chrono::steady_clock::now();
     start();
     EXPECT_EQ(result(), 0);
     const auto took = std::chrono::steady_clock::now() - started;
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_GE(took, std::chrono::milliseconds(3000));
-    EXPECT_EQ(media_count(out, "Not get stream, timeout!"), 1);
+    EXPECT_EQ(occurrences(out, "Not get stream, timeout!"), 1);
     EXPECT_EQ(fake_livecast_count(), 0u);
     EXPECT_EQ(fake_livecast_deinits(), 1);
 }
@@ -217,14 +200,14 @@ TEST_F(StreamingPipe, AFailingBindReturnsItsCodeWithTheRtspServerStillUp)
 {
     const RK_S32 code = RK_ERR_SYS_ILLEGAL_PARAM;
     fault_inject("RK_MPI_SYS_Bind", code);
-    media_stdout_begin();
+    OutputCapture capture;
     start();
     EXPECT_EQ(result(), code);
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     const std::string dec = std::to_string(code);
-    EXPECT_EQ(media_count(out, "bind 0 channel vi and venc failed"), 1);
-    EXPECT_EQ(media_count(out, "bind vi venc failed: " + dec), 1);
-    EXPECT_EQ(media_count(out, "rockit_pipe0_create failed: " + dec + "!"), 1);
+    EXPECT_EQ(occurrences(out, "bind 0 channel vi and venc failed"), 1);
+    EXPECT_EQ(occurrences(out, "bind vi venc failed: " + dec), 1);
+    EXPECT_EQ(occurrences(out, "rockit_pipe0_create failed: " + dec + "!"), 1);
     EXPECT_TRUE(fake_livecast_up());
     EXPECT_EQ(fake_livecast_deinits(), 0);
     EXPECT_EQ(ctx->venc[0].thread_id, 0u) << "no stream thread";
@@ -235,12 +218,12 @@ TEST_F(StreamingPipe, AFailingBindReturnsItsCodeWithTheRtspServerStillUp)
 TEST_F(StreamingPipe, AStreamThreadThatNeverStartedIsNotWaitedFor)
 {
     g_fail_next_thread.store(true);
-    media_stdout_begin();
+    OutputCapture capture;
     start();
     EXPECT_EQ(result(), 0) << "the teardown went on at once";
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_FALSE(g_fail_next_thread.load());
-    EXPECT_EQ(media_count(out, "create venc chn 0 stream thread failed"), 1);
+    EXPECT_EQ(occurrences(out, "create venc chn 0 stream thread failed"), 1);
     EXPECT_EQ(ctx->venc[0].thread_id, 0u);
     EXPECT_FALSE(fake_livecast_up());
     EXPECT_EQ(RK_MPI_VENC_DestroyChn(0), RK_ERR_VENC_UNEXIST);
@@ -255,13 +238,13 @@ TEST_F(StreamingPipe, StopBeforeAnyContextDoesNothing)
 
 TEST_F(StreamingPipe, ARecordThatCannotBeAllocatedReturnsMinusOne)
 {
-    media_stdout_begin();
+    OutputCapture capture;
     g_fail_next_malloc.store(true);
     const int ret = rockit_pipe_rtsp_start(0);
-    const std::string out = media_stdout_end();
+    const std::string out = capture.end().out;
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(ctx, nullptr);
-    EXPECT_EQ(media_count(out, "malloc ROCKIT_CTX_S memory failed"), 1);
+    EXPECT_EQ(occurrences(out, "malloc ROCKIT_CTX_S memory failed"), 1);
     EXPECT_EQ(fake_livecast_inits(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "sandbox_root.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -78,20 +80,31 @@ int SandboxRoot::count_entries() const
     return n;
 }
 
+KeptEnvironmentVariable::KeptEnvironmentVariable(const char *name) : name_(name)
+{
+    const char *old = std::getenv(name);
+    had_value_ = old != nullptr;
+    if (had_value_)
+        old_value_ = old;
+}
+
+KeptEnvironmentVariable::~KeptEnvironmentVariable()
+{
+    if (had_value_)
+        setenv(name_, old_value_.c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
+NamedSandboxRoot::NamedSandboxRoot()
+{
+    setenv("PANEL_SYSROOT", dir().c_str(), 1);
+}
+
 const SandboxRoot &program_sandbox_root()
 {
     static const SandboxRoot root;
     static const bool named = setenv("PANEL_SYSROOT", root.dir().c_str(), 1) == 0;
     (void)named;
     return root;
-}
-
-int open_fd_count()
-{
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dirent *entry = readdir(dir))
-        count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count - 1; // the directory's own descriptor
 }

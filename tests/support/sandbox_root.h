@@ -32,9 +32,33 @@ class SandboxRoot {
     std::string dir_;
 };
 
-// One sandbox root for the whole test program, named by PANEL_SYSROOT from the first
-// call on, and removed when the program ends.
-const SandboxRoot &program_sandbox_root();
+// An environment variable's value kept aside for the life of the object and put back
+// at the end; a variable that had none is unset again.
+class KeptEnvironmentVariable {
+  public:
+    explicit KeptEnvironmentVariable(const char *name);
+    ~KeptEnvironmentVariable();
+    KeptEnvironmentVariable(const KeptEnvironmentVariable &) = delete;
+    KeptEnvironmentVariable &operator=(const KeptEnvironmentVariable &) = delete;
 
-// Descriptors the test program has open now.
-int open_fd_count();
+  private:
+    const char *name_;
+    std::string old_value_;
+    bool had_value_ = false;
+};
+
+// A private sandbox root named by PANEL_SYSROOT for the life of the object, for a test
+// whose files the next test must not see. The value PANEL_SYSROOT had before comes back
+// at the end (the program's sandbox root, when the test program uses one).
+class NamedSandboxRoot : public SandboxRoot {
+  public:
+    NamedSandboxRoot();
+
+  private:
+    KeptEnvironmentVariable kept_{"PANEL_SYSROOT"};
+};
+
+// One sandbox root for the whole test program, named by PANEL_SYSROOT from the first
+// call on, and removed when the program ends. Whatever PANEL_SYSROOT the shell that
+// started the program had, no file of the machine's board paths applies.
+const SandboxRoot &program_sandbox_root();

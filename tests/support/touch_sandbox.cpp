@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +18,12 @@ TouchSandbox::TouchSandbox(bool with_fifo)
 {
     if (with_fifo)
         root_.make_fifo(kTouchDevice);
-    const char *old = getenv("PANEL_SYSROOT");
-    had_sysroot_ = old != nullptr;
-    if (had_sysroot_)
-        old_sysroot_ = old;
-    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
 }
 
 TouchSandbox::~TouchSandbox()
 {
     if (writer_fd_ >= 0)
         close(writer_fd_);
-    if (had_sysroot_)
-        setenv("PANEL_SYSROOT", old_sysroot_.c_str(), 1);
-    else
-        unsetenv("PANEL_SYSROOT");
 }
 
 void TouchSandbox::open_writer()
@@ -45,6 +37,14 @@ void TouchSandbox::write_bytes(const void *bytes, size_t size)
 {
     ASSERT_GE(writer_fd_, 0);
     ASSERT_EQ(write(writer_fd_, bytes, size), static_cast<ssize_t>(size));
+}
+
+int TouchSandbox::queued_bytes() const
+{
+    int queued = 0;
+    if (writer_fd_ >= 0 && ioctl(writer_fd_, FIONREAD, &queued) != 0)
+        ADD_FAILURE() << "FIONREAD on the touch FIFO failed";
+    return queued;
 }
 
 void TouchSandbox::write_events(const std::vector<input_event> &events)

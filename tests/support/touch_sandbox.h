@@ -12,8 +12,8 @@
 
 class TouchSandbox {
   public:
-    // Makes the sandbox (with the FIFO unless `with_fifo` is false) and points
-    // PANEL_SYSROOT at it; the previous value comes back on destruction.
+    // Makes the sandbox (with the FIFO unless `with_fifo` is false), named by
+    // PANEL_SYSROOT for the life of the object.
     explicit TouchSandbox(bool with_fifo = true);
     ~TouchSandbox();
     TouchSandbox(const TouchSandbox &) = delete;
@@ -25,13 +25,13 @@ class TouchSandbox {
     void write_events(const std::vector<input_event> &events);
     // Writes raw bytes, for records split across writes.
     void write_bytes(const void *bytes, size_t size);
+    // Bytes written and not yet read by the reader (0 before open_writer).
+    int queued_bytes() const;
 
     const std::string &root() const { return root_.dir(); }
 
   private:
-    SandboxRoot root_;
-    std::string old_sysroot_;
-    bool had_sysroot_ = false;
+    NamedSandboxRoot root_;
     int writer_fd_ = -1;
 };
 

@@ -28,6 +28,14 @@ int open_output(const std::string &path)
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
+// This program's file; empty when /proc cannot say.
+std::string this_program_path()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
@@ -121,12 +129,19 @@ std::string ChildProcess::errors() const
 
 std::string test_bin_dir()
 {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return ".";
-    std::string exe(path, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/'));
+    std::string exe = this_program_path();
+    return exe.empty() ? "." : exe.substr(0, exe.rfind('/'));
+}
+
+std::vector<std::string> this_test_program(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv;
+#ifdef PANEL_TEST_EMULATOR
+    argv.emplace_back(PANEL_TEST_EMULATOR);
+#endif
+    argv.push_back(this_program_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 std::string read_text(const std::string &path)

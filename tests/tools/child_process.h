@@ -38,5 +38,9 @@ class ChildProcess {
 // The directory this test program lies in: the build's bin/.
 std::string test_bin_dir();
 
+// The command that starts this test program again with `args`: through the build's
+// emulator when the tests run in one (the kernel cannot start an armhf test by itself).
+std::vector<std::string> this_test_program(const std::vector<std::string> &args);
+
 // A file's whole content; empty when it cannot be read.
 std::string read_text(const std::string &path);

@@ -6,4 +6,10 @@ panel_add_test(NAME tools_help_test
                LIBS panel_test_wait panel_test_support)
 target_compile_definitions(tools_help_test PRIVATE PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(tools_help_test lvgl-snapshot panel-snapshot panel-viewer scanout-demo
-                 scanout-demo-libdrm stream-camera rtsp_measure)
+                 scanout-demo-libdrm stream-camera)
+# The RTSP measuring program is a tool of the PC's build only, as
+# tests/platform/rtsp/rtsp.cmake builds it.
+if(NOT CMAKE_CROSSCOMPILING)
+    add_dependencies(tools_help_test rtsp_measure)
+    target_compile_definitions(tools_help_test PRIVATE HELP_TEST_PC_TOOLS=1)
+endif()

@@ -35,7 +35,9 @@ const Program kPrograms[] = {
     {Where::Built, "scanout-demo"},
     {Where::Built, "scanout-demo-libdrm"},
     {Where::Built, "stream-camera"},
+#ifdef HELP_TEST_PC_TOOLS
     {Where::Built, "rtsp_measure"},
+#endif
     {Where::Checkout, "scripts/run-panel"},
     {Where::Checkout, "scripts/setup"},
     {Where::Checkout, "scripts/build"},

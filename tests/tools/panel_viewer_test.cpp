@@ -10,6 +10,7 @@
 #include "touch_writer.h"
 #include "viewer_options.h"
 
+#include "output_capture.h"
 #include "sandbox_root.h"
 #include "touch_sandbox.h"
 #include "tp.h"
@@ -40,9 +41,7 @@ PointerPoll poll_reader()
     lv_indev_drv_init(&drv);
     drv.type = LV_INDEV_TYPE_POINTER;
     lv_indev_data_t data{};
-    testing::internal::CaptureStdout(); // the reader's key lines
-    tp_read(&drv, &data);
-    testing::internal::GetCapturedStdout();
+    capture_output([&] { tp_read(&drv, &data); }); // the reader's key lines
     return PointerPoll{data.point.x, data.point.y, data.state};
 }
 
@@ -208,11 +207,8 @@ class ViewerOptionsTest : public ::testing::Test {
         setenv("PANEL_DISPLAY_FILE", "/env/panel.fb", 1);
         setenv("PANEL_SYSROOT", "/env/root", 1);
     }
-    void TearDown() override
-    {
-        unsetenv("PANEL_DISPLAY_FILE");
-        unsetenv("PANEL_SYSROOT");
-    }
+    KeptEnvironmentVariable display_file_{"PANEL_DISPLAY_FILE"};
+    KeptEnvironmentVariable sysroot_{"PANEL_SYSROOT"};
     ViewerCommand parse(std::vector<const char *> args)
     {
         args.insert(args.begin(), "panel-viewer");

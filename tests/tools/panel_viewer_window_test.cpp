@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "gpio_panel.h"
+#include "output_capture.h"
 #include "test_wait.h"
 #include "tp.h"
 #include "touch_sandbox.h"
@@ -257,9 +258,7 @@ class ViewerWindow : public ::testing::Test {
         lv_indev_drv_init(&drv);
         drv.type = LV_INDEV_TYPE_POINTER;
         lv_indev_data_t data{};
-        testing::internal::CaptureStdout();
-        tp_read(&drv, &data);
-        testing::internal::GetCapturedStdout();
+        capture_output([&] { tp_read(&drv, &data); }); // the reader's key lines
         *point = data.point;
         return data.state;
     }

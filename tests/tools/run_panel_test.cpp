@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -303,36 +304,34 @@ void PrintTo(const SetupCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SetupCheck : public RunPanel, public ::testing::WithParamInterface<SetupCase> {};
+// scripts/setup, run before every run-panel, in a checkout of its own over a package
+// database (dpkg, dpkg-query) that says what the case says; apt-get, apt-cache and
+// curl only note their calls.
+class SetupRun : public RunPanel {
+  protected:
+    void SetUp() override
+    {
+        RunPanel::SetUp();
+        for (const std::string &d : {top_, top_ + "/scripts", top_ + "/.deps", stubs_})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+        const std::string real = RUN_PANEL_PATH;
+        ASSERT_EQ(symlink((real.substr(0, real.rfind('/') + 1) + "setup").c_str(),
+                          (top_ + "/scripts/setup").c_str()),
+                  0);
+    }
 
-// scripts/setup, run before every run-panel, in a checkout whose font and armhf files
-// are there, over a package database (dpkg, dpkg-query) that says what the case says;
-// apt-get and apt-cache only note their calls.
-TEST_P(SetupCheck, AsksOnlyThePackageDatabaseAndInstallsWhatIsMissing)
-{
-    const SetupCase &c = GetParam();
-    const std::string top = dir_ + "/checkout", stubs = dir_ + "/stubs", apt = dir_ + "/apt";
-    for (const std::string &d : {top, top + "/scripts", top + "/.deps", top + "/.deps/fonts",
-                                 top + "/.deps/armhf-sysroot", stubs})
-        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
-    const std::string real = RUN_PANEL_PATH;
-    ASSERT_EQ(symlink((real.substr(0, real.rfind('/') + 1) + "setup").c_str(),
-                      (top + "/scripts/setup").c_str()),
-              0);
-    std::ofstream(top + "/.deps/fonts/montserrat-latin-500-normal.woff") << "wOFF";
-    const std::string sysroot = top + "/.deps/armhf-sysroot";
-    std::ofstream(sysroot + "/.packages")
-        << sysroot
-        << " libgstrtspserver-1.0-0=1.0 libgstrtspserver-1.0-dev=1.0 "
-           "libgstreamer-plugins-base1.0-dev=1.0\n";
-    write_script(stubs + "/dpkg", R"(case $1 in
+    // The package database: every package installed but those in `not_installed`
+    // (blank-separated).
+    void packages_installed_but(const std::string &not_installed)
+    {
+        write_script(stubs_ + "/dpkg", R"(case $1 in
   --print-architecture) echo amd64 ;;
   --print-foreign-architectures) echo armhf ;;
   *) exit 1 ;;
 esac
 )");
-    // As dpkg-query names them: the native architecture's "same" packages with ":amd64".
-    write_script(stubs + "/dpkg-query", std::string("missing=' ") + c.not_installed + R"( '
+        // As dpkg-query names them: the native architecture's "same" packages with ":amd64".
+        write_script(stubs_ + "/dpkg-query", "missing=' " + not_installed + R"( '
 shift 2
 for p in "$@"; do
   case $missing in *" $p "*) ;; *) case $p in *:*) echo "installed $p 1.0" ;; *) echo "installed $p:amd64 1.0" ;; esac ;; esac
@@ -341,25 +340,52 @@ for p in "$@"; do
   case $missing in *" $p "*) echo "not-installed $p " ;; esac
 done
 )");
-    for (const char *tool : {"apt-get", "apt-cache"})
-        write_script(stubs + "/" + tool,
-                     "echo \"" + std::string(tool) + " $*\" >>\"" + apt + "\"\n");
-    write_script(stubs + "/npm", "exit 0\n");
+        for (const char *tool : {"apt-get", "apt-cache"})
+            write_script(stubs_ + "/" + tool,
+                         "echo \"" + std::string(tool) + " $*\" >>\"" + calls_ + "\"\n");
+    }
 
-    const char *path = getenv("PATH");
-    std::vector<std::string> argv = {"bash", top + "/scripts/setup"};
-    if (*c.option != '\0')
-        argv.emplace_back(c.option);
-    ChildProcess setup(argv, {"PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
-                       dir_);
-    int status = -1;
-    ASSERT_TRUE(setup.wait_exit(&status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                               << setup.output() << setup.errors();
-    const std::string calls = read_text(apt);
+    // Runs setup with `option` (none when empty) until it ends; its exit status.
+    int run_setup(const std::string &option, ChildProcess **ran)
+    {
+        const char *path = getenv("PATH");
+        std::vector<std::string> argv = {"bash", top_ + "/scripts/setup"};
+        if (!option.empty())
+            argv.push_back(option);
+        setup_ = std::make_unique<ChildProcess>(
+            argv,
+            std::vector<std::string>{"PATH=" + stubs_ + ":" +
+                                     (path != nullptr ? path : "/usr/bin:/bin")},
+            dir_);
+        *ran = setup_.get();
+        int status = -1;
+        EXPECT_TRUE(setup_->wait_exit(&status));
+        return status;
+    }
+
+    std::string font() const { return top_ + "/.deps/fonts/montserrat-latin-500-normal.woff"; }
+
+    const std::string top_ = dir_ + "/checkout", stubs_ = dir_ + "/stubs", calls_ = dir_ + "/calls";
+    std::unique_ptr<ChildProcess> setup_;
+};
+
+class SetupCheck : public SetupRun, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(SetupCheck, AsksOnlyThePackageDatabaseAndInstallsWhatIsMissing)
+{
+    const SetupCase &c = GetParam();
+    ASSERT_EQ(mkdir((top_ + "/.deps/fonts").c_str(), 0755), 0);
+    std::ofstream(font()) << "wOFF";
+    packages_installed_but(c.not_installed);
+    ChildProcess *setup = nullptr;
+    const int status = run_setup(c.option, &setup);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "\n"
+        << setup->output() << setup->errors();
+    const std::string calls = read_text(calls_);
     if (*c.installs == '\0') {
         EXPECT_EQ(calls, "");
-        EXPECT_EQ(setup.output(), "");
+        EXPECT_EQ(setup->output(), "");
     } else {
         EXPECT_EQ(calls, std::string("apt-get update -q\n") + c.installs + "\n");
     }
@@ -377,5 +403,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 "apt-get install -y -q --no-install-recommends "
                                 "qemu-user libgtest-dev:armhf"}),
     [](const ::testing::TestParamInfo<SetupCase> &param_info) { return param_info.param.name; });
+
+// The font comes from the network: setup takes nothing out of a package that is not the
+// one it names, and leaves no font behind that the panel would then load.
+TEST_F(SetupRun, RefusesAFontPackageThatIsNotTheExpectedOne)
+{
+    packages_installed_but("");
+    // A download that brings other bytes than the package's: a tarball with a font in it.
+    write_script(stubs_ + "/curl", R"(out=
+while [ $# -gt 0 ]; do [ "$1" = -o ] && out=$2; shift; done
+d=$(mktemp -d)
+mkdir -p "$d/package/files"
+echo wOFF-not-montserrat >"$d/package/files/montserrat-latin-500-normal.woff"
+tar -czf "$out" -C "$d" package
+rm -rf "$d"
+echo "curl $*" >>")" + calls_ + "\"\n");
+    ChildProcess *setup = nullptr;
+    const int status = run_setup("--panel", &setup);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "status " << status << "\n"
+        << setup->output() << setup->errors();
+    EXPECT_NE(setup->errors().find("is not the one expected"), std::string::npos)
+        << setup->errors();
+    struct stat st;
+    EXPECT_NE(stat(font().c_str(), &st), 0) << "a font was installed from an unchecked package";
+}
 
 } // namespace

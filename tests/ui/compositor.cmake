@@ -2,8 +2,8 @@
 add_library(panel_compositor_test_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/compositor_rig.cpp)
 target_include_directories(panel_compositor_test_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/app)
-target_link_libraries(panel_compositor_test_rig PUBLIC panel_compositor panel_linkage panel_rockit panel_rga_test_pictures panel_lvgl
-                      panel_test_support GTest::gtest)
+target_link_libraries(panel_compositor_test_rig PUBLIC panel_compositor panel_linkage panel_rga_test_pictures panel_lvgl
+                      panel_test_framework GTest::gtest)
 panel_warnings(panel_compositor_test_rig)
 
 panel_add_test(NAME ui_compositor_table_test

@@ -1,6 +1,7 @@
 #include "compositor_rig.h"
 
 #include "fault_inject.h"
+#include "output_capture.h"
 #include "rga_testing.h"
 #include "test_wait.h"
 
@@ -133,7 +134,7 @@ class CompositorFaults : public CompositorRig {
             EXPECT_TRUE(wait_camera_frame(1));
         }
         int threads_before = thread_count();
-        testing::internal::CaptureStdout();
+        OutputCapture capture;
         fault_inject(c.op, c.code, c.skip);
         start();
         EXPECT_TRUE(wait_until([] { return fault_pending() == 0; },
@@ -147,7 +148,7 @@ class CompositorFaults : public CompositorRig {
             EXPECT_TRUE(wait_more_frames(3)) << "the compositor stopped sending";
         stop();
         leftover_handles = c.leftover_handles;
-        return testing::internal::GetCapturedStdout();
+        return capture.end().out;
     }
 };
 
@@ -186,7 +187,7 @@ TEST_F(CompositorFaults, BufferSizeFailureGivesTheCameraFrameBack)
 TEST_F(CompositorFaults, FramesWhoseReleaseFailedAreReleasedAgain)
 {
     set_windows({full_screen_window(1)});
-    testing::internal::CaptureStdout();
+    OutputCapture capture;
     fault_inject("RK_MPI_VI_ReleaseChnFrame", kCode);
     fault_inject("RK_MPI_VI_ReleaseChnFrame", kCode);
     start();
@@ -194,7 +195,7 @@ TEST_F(CompositorFaults, FramesWhoseReleaseFailedAreReleasedAgain)
                            [] { return std::string("the faults never fired"); }));
     EXPECT_TRUE(wait_more_frames(10)) << "the preview stopped";
     stop();
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.end().out;
     EXPECT_TRUE(printed_has(printed, "RK_MPI_VI_ReleaseChnFrame fail a00f8010")) << printed;
     VIDEO_FRAME_INFO_S a, b;
     ASSERT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &a, 2000), RK_SUCCESS);
@@ -221,7 +222,7 @@ TEST_F(CompositorFaults, ARunOfBufferSizeFailuresIsLoggedOnceAndThePreviewGoesOn
 {
     const char *const kSizeFailed = "get picture buffer size failed. err 0xa00f8010";
     set_windows({full_screen_window(1)});
-    testing::internal::CaptureStdout();
+    OutputCapture capture;
     for (int i = 0; i < 4; ++i)
         fault_inject("RK_MPI_CAL_COMM_GetPicBufferSize", kCode);
     start();
@@ -234,7 +235,7 @@ TEST_F(CompositorFaults, ARunOfBufferSizeFailuresIsLoggedOnceAndThePreviewGoesOn
                            [] { return std::string("the fault never fired"); }));
     EXPECT_TRUE(wait_more_frames(3)) << "the preview stopped after the second failure";
     stop();
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.end().out;
     EXPECT_EQ(count_lines(printed, kSizeFailed), 2) << printed;
 }
 

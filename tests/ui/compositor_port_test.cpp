@@ -2,6 +2,7 @@
 
 #include "fault_inject.h"
 #include "mpi_testing.h"
+#include "output_capture.h"
 
 #include <sys/mman.h>
 
@@ -183,9 +184,7 @@ TEST_P(DisplayPortFailure, FailedStartSaysWhyAndLeavesNothing)
     int threads_before = thread_count();
     size_t blocks_before = mpi_test_block_count();
     fault_inject(GetParam().op, 0xA009800C);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(compositor_init(0), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().printed);
+    EXPECT_EQ(capture_output([] { EXPECT_EQ(compositor_init(0), -1); }).out, GetParam().printed);
     EXPECT_EQ(lv_disp_get_default(), nullptr);
     EXPECT_EQ(thread_count(), threads_before);
     EXPECT_EQ(mpi_test_block_count(), blocks_before);

@@ -131,7 +131,7 @@ void CompositorRig::SetUp()
     else
         unsetenv("PANEL_MODE");
     g_sensor_rotation = 1;
-    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
     const int sensors[] = {1, 0};
     for (int i = 0; i < cameras_; ++i)
         ASSERT_EQ(rockit_pipe_get_video(sensors[i]), 0);
@@ -150,7 +150,7 @@ void CompositorRig::TearDown()
     rga_test_release_all();
     rockit_pipe_stop_video(1);
     rockit_pipe_stop_video(0);
-    RK_MPI_SYS_Exit();
+    MediaFrameworkTest::TearDown();
     EXPECT_EQ(mpi_test_block_count(), 0u);
     unsetenv("PANEL_MODE");
 }

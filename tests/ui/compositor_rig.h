@@ -5,6 +5,7 @@
 
 #include "compositor.h"
 #include "lvgl.h"
+#include "media_framework.h"
 #include "rga_pictures.h"
 #include "rockit.h"
 
@@ -54,7 +55,7 @@ int thread_count();
 // DMA-buf descriptors of this process that are memfd buffer blocks.
 std::set<int> memfd_descriptors();
 
-class CompositorRig : public ::testing::Test {
+class CompositorRig : public MediaFrameworkTest {
   protected:
     // `cameras`: how many sensors get their input channel 1 (sensor 1 first, then 0).
     explicit CompositorRig(int cameras = 2, const char *panel_mode = nullptr);

@@ -3,6 +3,7 @@
 
 #include "fingerlink.h"
 #include "lvgl_harness.h"
+#include "output_capture.h"
 #include "touch_sandbox.h"
 #include "tp.h"
 
@@ -79,14 +80,13 @@ void count_click(lv_event_t *e)
 // Taps the panel through the FIFO, holding the finger down for a few input reads.
 void tap(lv_coord_t x, lv_coord_t y)
 {
-    testing::internal::CaptureStdout();
+    OutputCapture capture;
     LvglWithInputPort::sandbox->write_events(touch_down_events(x, y));
     run_ui_for(100);
     LvglWithInputPort::sandbox->write_events(touch_up_events());
     run_ui_for(100);
     // The reader's key lines, once for the press and once for the release.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "tp_read 1\ntp_read 2\ntp_read 1\ntp_read 2\n");
+    EXPECT_EQ(capture.end().out, "tp_read 1\ntp_read 2\ntp_read 1\ntp_read 2\n");
 }
 
 TEST(InputPort, TapThroughTheTouchDeviceClicksTheButtonUnderIt)

@@ -6,9 +6,11 @@
 #include "frontloop.h"
 #include "linkage.h"
 #include "lvgl.h"
+#include "media_framework.h"
+#include "output_capture.h"
 #include "rockit.h"
-#include "sandbox_root.h"
 #include "test_wait.h"
+#include "touch_sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +34,17 @@ void clear_run_flag(int)
     g_run = 0;
 }
 
-int count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-class UiLoop : public ::testing::Test {
+// The framework and the display path in a sandbox root of the test's own, with the
+// touch FIFO.
+class UiLoop : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        root.make_fifo("/dev/input/event0");
-        touch_fd = open(root.path("/dev/input/event0").c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(touch_fd, 0);
-        setenv("PANEL_SYSROOT", root.dir().c_str(), 1);
-        setenv("PANEL_DISPLAY_FILE", (root.dir() + "/panel.fb").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(touch_.open_writer());
+        setenv("PANEL_DISPLAY_FILE", (touch_.root() + "/panel.fb").c_str(), 1);
         free(ctx); // every test starts with the record as a fresh process has it
         ctx = nullptr;
-        ASSERT_EQ(RK_MPI_SYS_Init(), 0);
+        ASSERT_NO_FATAL_FAILURE(MediaFrameworkTest::SetUp());
         ASSERT_EQ(rockit_pipe_get_video(1), 0);
         ASSERT_EQ(rockit_pipe_get_video(0), 0);
         ASSERT_EQ(rockit_pipe_start_vo(), 0);
@@ -65,32 +58,21 @@ class UiLoop : public ::testing::Test {
         fault_clear_all();
         rockit_pipe_stop_video(1);
         rockit_pipe_stop_video(0);
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         lv_deinit();
-        close(touch_fd);
         unsetenv("PANEL_DISPLAY_FILE");
-        unsetenv("PANEL_SYSROOT");
     }
 
     // One touch report waiting in the FIFO; the input port drains it once it polls.
-    void queue_touch() const
+    void queue_touch()
     {
-        input_event ev[2] = {};
-        ev[0].type = EV_ABS;
-        ev[0].code = ABS_MT_POSITION_X;
-        ev[0].value = 5;
-        ev[1].type = EV_SYN;
-        ASSERT_EQ(write(touch_fd, ev, sizeof(ev)), static_cast<ssize_t>(sizeof(ev)));
+        touch_.write_events(
+            {make_event(EV_ABS, ABS_MT_POSITION_X, 5), make_event(EV_SYN, SYN_REPORT, 0)});
     }
 
-    bool touch_still_queued() const
-    {
-        int queued = 0;
-        return ioctl(touch_fd, FIONREAD, &queued) == 0 && queued > 0;
-    }
+    bool touch_still_queued() const { return touch_.queued_bytes() > 0; }
 
-    SandboxRoot root;
-    int touch_fd = -1;
+    TouchSandbox touch_;
 };
 
 TEST_F(UiLoop, DisplayPortFailurePrintsOneLineAndStartsNothingElse)
@@ -98,11 +80,10 @@ TEST_F(UiLoop, DisplayPortFailurePrintsOneLineAndStartsNothingElse)
     // The display port's UI buffer cannot be made.
     fault_inject("RK_MPI_VO_CreateGraphicsFrameBuffer", 0);
     queue_touch();
-    testing::internal::CaptureStdout();
-    int status = ui_start(1, &g_run);
-    std::string out = testing::internal::GetCapturedStdout();
+    int status = 0;
+    const std::string out = capture_output([&] { status = ui_start(1, &g_run); }).out;
     EXPECT_EQ(status, -1); // the display port's own result
-    EXPECT_EQ(count(out, "compositor_init error\n"), 1) << out;
+    EXPECT_EQ(occurrences(out, "compositor_init error\n"), 1) << out;
     EXPECT_EQ(lv_indev_get_next(nullptr), nullptr); // no input port
     EXPECT_EQ(lv_get_video_win_num(), 0);           // no preview
     EXPECT_TRUE(touch_still_queued());              // no loop pass read input
@@ -112,11 +93,10 @@ TEST_F(UiLoop, ClearedRunFlagBuildsAndRemovesThePreviewWithoutALoopPass)
 {
     queue_touch();
     g_run = 0;
-    testing::internal::CaptureStdout();
-    int status = ui_start(1, &g_run);
-    std::string out = testing::internal::GetCapturedStdout();
+    int status = -1;
+    const std::string out = capture_output([&] { status = ui_start(1, &g_run); }).out;
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(count(out, "compositor_init error"), 0) << out;
+    EXPECT_EQ(occurrences(out, "compositor_init error"), 0) << out;
     EXPECT_NE(lv_indev_get_next(nullptr), nullptr); // the input port came up
     EXPECT_EQ(lv_get_video_win_num(), 0);
     EXPECT_EQ(lv_obj_get_child(lv_scr_act(), 0), nullptr);

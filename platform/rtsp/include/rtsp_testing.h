@@ -15,11 +15,19 @@ extern "C" {
 // Clients whose RTSP connection the server holds now; -1 for no server.
 int rtsp_test_client_count(rtsp_demo_handle demo);
 
+// RTSP sessions the server's clients hold now; -1 for no server.
+int rtsp_test_rtsp_sessions(rtsp_demo_handle demo);
+
+// Time-outs (milliseconds) of servers created from now on: a new connection's first
+// whole request (default 5000), a connection without a session that says nothing
+// (30000), a session whose client says nothing (60000). 0 restores the default.
+void rtsp_test_set_timeouts(int first_request_ms, int idle_ms, int session_ms);
+
 typedef struct {
-    int feeds;               // client pipelines the session feeds now
+    int feeds;               // clients the session streams to now
     int cached_frames;       // frames a new client would start with
     uint64_t frames_taken;   // access units accepted by rtsp_tx_video
-    uint64_t frames_sent;    // frames handed to client pipelines, all clients together
+    uint64_t frames_sent;    // frames queued to clients, all clients together
     uint64_t frames_dropped; // frames skipped for clients that could not keep up
     int describes_waiting;   // clients' DESCRIBE requests waiting for the first key frame
 } rtsp_test_session_stats;

@@ -4,6 +4,7 @@
 #include "drm_sim_fixture.h"
 
 #include "fault_inject.h"
+#include "process_counts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -101,8 +102,8 @@ TEST_F(DrmSimTest, DeviceIsMappedOnlyAtALiveBuffersOffsetWithinItsSize)
     struct Case {
         const char *what;
         uint64_t offset;
-        size_t length;
-        int err; // 0: mapped
+        uint64_t length; // a dumb buffer's size is 64-bit even where size_t is not
+        int err;         // 0: mapped
     } const cases[] = {
         {"the whole buffer", offset, buffer.size, 0},
         {"its first bytes", offset, 100, 0},
@@ -116,11 +117,12 @@ TEST_F(DrmSimTest, DeviceIsMappedOnlyAtALiveBuffersOffsetWithinItsSize)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         errno = 0;
-        void *map = map_buffer(fd, c.offset, c.length);
+        const auto length = static_cast<size_t>(c.length);
+        void *map = map_buffer(fd, c.offset, length);
         if (c.err == 0) {
             EXPECT_NE(map, MAP_FAILED) << std::strerror(errno);
             if (map != MAP_FAILED)
-                munmap(map, c.length);
+                munmap(map, length);
         } else {
             EXPECT_EQ(map, MAP_FAILED);
             EXPECT_EQ(errno, c.err);

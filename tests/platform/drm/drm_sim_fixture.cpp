@@ -9,7 +9,6 @@
 
 void DrmSimTest::SetUp()
 {
-    setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
     unsetenv("PANEL_DISPLAY_FILE");
     fault_clear_all();
     use_layout(drm_sim_default_layout());
@@ -21,7 +20,6 @@ void DrmSimTest::TearDown()
         drmClose(fd);
     fault_clear_all();
     unsetenv("PANEL_DISPLAY_FILE");
-    unsetenv("PANEL_SYSROOT");
 }
 
 void DrmSimTest::use_layout(const DrmSimLayout &layout)

@@ -30,7 +30,7 @@ class DrmSimTest : public ::testing::Test {
     // A single-plane framebuffer of the whole buffer; 0 when refused.
     static uint32_t add_fb(int fd, const drm_mode_create_dumb &buffer, uint32_t format);
 
-    SandboxRoot root_;
+    NamedSandboxRoot root_;
 
   private:
     std::vector<int> fds_;

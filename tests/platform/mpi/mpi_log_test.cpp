@@ -1,4 +1,5 @@
 #include "mpi_testing.h"
+#include "output_capture.h"
 #include "rockit.h"
 #include "sandbox_root.h"
 
@@ -20,13 +21,11 @@ class RkLog : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(mkdir(root_.path("/tmp").c_str(), 0755), 0);
-        setenv("PANEL_SYSROOT", root_.dir().c_str(), 1);
         unsetenv("rt_log_level");
         mpi_test_log_reload();
     }
     void TearDown() override
     {
-        unsetenv("PANEL_SYSROOT");
         unsetenv("rt_log_level");
         mpi_test_log_reload();
     }
@@ -49,31 +48,32 @@ class RkLog : public ::testing::Test {
     {
         int highest = -1;
         for (int level = 1; level <= 6; ++level) {
-            ::testing::internal::CaptureStdout();
-            RK_LOG(level, RK_LOG_MODULE_WORD, "probe", "probe_fn", 1);
-            if (!::testing::internal::GetCapturedStdout().empty())
+            if (!capture_output([level] {
+                     RK_LOG(level, RK_LOG_MODULE_WORD, "probe", "probe_fn", 1);
+                 }).out.empty())
                 highest = level;
         }
         return highest;
     }
 
   private:
-    SandboxRoot root_;
+    NamedSandboxRoot root_;
 };
 
 TEST_F(RkLog, PrintsOneLineWithFunctionLineAndArguments)
 {
-    ::testing::internal::CaptureStdout();
-    RK_LOG(2, RK_LOG_MODULE_WORD, "received signo %d \n", "sig_proc", 42, 2);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out =
+        capture_output([] {
+            RK_LOG(2, RK_LOG_MODULE_WORD, "received signo %d \n", "sig_proc", 42, 2);
+        }).out;
     EXPECT_EQ(out, "[cmpi] E sig_proc(42): received signo 2 \n");
 }
 
 TEST_F(RkLog, ColourWrappedMessageKeepsItsWrapperOnOneLine)
 {
-    ::testing::internal::CaptureStdout();
+    OutputCapture capture; // in the test's own body: the line names TestBody
     RK_LOGE("received signo %d \n", 2);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = capture.end().out;
     EXPECT_NE(out.find("\33[31m\33[1mreceived signo 2 \33[0m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("TestBody("), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1);
@@ -81,9 +81,7 @@ TEST_F(RkLog, ColourWrappedMessageKeepsItsWrapperOnOneLine)
 
 TEST_F(RkLog, InnerLineEndsBecomeBlanks)
 {
-    ::testing::internal::CaptureStdout();
-    RK_LOG(2, 0, "a\nb\n", "f", 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[cmpi] E f(1): a b\n");
+    EXPECT_EQ(capture_output([] { RK_LOG(2, 0, "a\nb\n", "f", 1); }).out, "[cmpi] E f(1): a b\n");
 }
 
 TEST_F(RkLog, LevelComesFromFileThenEnvironmentThenDefault)
@@ -116,7 +114,7 @@ TEST_F(RkLog, LevelComesFromFileThenEnvironmentThenDefault)
 
 TEST_F(RkLog, LinesFromManyThreadsNeverInterleave)
 {
-    ::testing::internal::CaptureStdout();
+    OutputCapture capture;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
@@ -127,7 +125,7 @@ TEST_F(RkLog, LinesFromManyThreadsNeverInterleave)
     }
     for (std::thread &t : threads)
         t.join();
-    std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = capture.end().out;
     size_t lines = 0, start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);

@@ -1,4 +1,5 @@
 #include "fault_inject.h"
+#include "media_framework.h"
 #include "mpi_mb_memory.h"
 #include "mpi_testing.h"
 #include "rockit.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-class BufferBlocks : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS); }
-    void TearDown() override
-    {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
-    }
-};
+using BufferBlocks = MediaFrameworkTest;
 
 bool fd_is_open(int fd)
 {

@@ -1,20 +1,5 @@
 #include "mpi_test_util.h"
 
-#include "fault_inject.h"
-#include "sandbox_root.h"
-
-#include <cstring>
-
-int test_open_fd_count()
-{
-    return open_fd_count();
-}
-
-const std::string &test_dir()
-{
-    return program_sandbox_root().dir();
-}
-
 VI_CHN_ATTR_S test_vi_attr(RK_U32 width, RK_U32 height, RK_U32 buf_count)
 {
     VI_CHN_ATTR_S attr{};
@@ -51,16 +36,4 @@ bool test_marker_at_top_left(const RK_U8 *luma, RK_U32 stride, RK_U32 side)
     const RK_U8 edge = luma[(side / 8) * stride + side / 8];
     const RK_U8 centre = luma[(side / 2) * stride + side / 2];
     return edge < 40 && centre > 200;
-}
-
-void MediaFrameworkTest::SetUp()
-{
-    test_dir();
-    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
-}
-
-void MediaFrameworkTest::TearDown()
-{
-    fault_clear_all();
-    RK_MPI_SYS_Exit();
 }

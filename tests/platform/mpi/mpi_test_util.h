@@ -1,25 +1,10 @@
 #pragma once
-// Helpers shared by the stand-in's camera-input and video-output tests.
+// Helpers shared by the stand-in's camera-input and video-output tests, beside the
+// framework fixture and the sandbox root that they all use.
 
+#include "media_framework.h"
 #include "rockit.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-
-// Descriptors open in this process now.
-int test_open_fd_count();
-
-// A private directory for one test binary, made once; also the sandbox root.
-const std::string &test_dir();
-
-// The media framework started for each test, in this binary's sandbox root, and shut
-// down after it with every armed fault cleared.
-class MediaFrameworkTest : public ::testing::Test {
-  protected:
-    void SetUp() override;
-    void TearDown() override;
-};
+#include "sandbox_root.h"
 
 // Camera-input attributes as the display path sets them, at the given size.
 VI_CHN_ATTR_S test_vi_attr(RK_U32 width, RK_U32 height, RK_U32 buf_count);

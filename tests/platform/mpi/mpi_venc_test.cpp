@@ -273,7 +273,7 @@ TEST_F(Venc, CameraPicturesBecomeHighProfileH264WithParameterSetsBeforeEveryIdr)
         static_cast<RK_U64>(std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count());
-    const std::string path = test_dir() + "/camera.h264";
+    const std::string path = program_sandbox_root().dir() + "/camera.h264";
     const std::vector<Packet> packets = take(25, path);
     ASSERT_EQ(packets.size(), 25u);
     int idrs = 0;
@@ -465,7 +465,8 @@ TEST_F(Venc, StreamTimingSaysTheChannelsFrameRate)
             vui.stVuiVideoSignal.matrix_coefficients = 1;
             EXPECT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
         };
-        const std::string path = test_dir() + "/timing." + (c.units_in_tick ? "h264" : "h265");
+        const std::string path =
+            program_sandbox_root().dir() + "/timing." + (c.units_in_tick ? "h264" : "h265");
         EXPECT_EQ(encode_once(attr, configure, 3, path).size(), 3u);
         EXPECT_EQ(probe_stream_entry(path, "r_frame_rate"), c.rate);
         if (c.units_in_tick != nullptr) {
@@ -493,11 +494,11 @@ TEST_F(Venc, RotationTurnsThePictureClockwise)
         ASSERT_TRUE(next_packet(&packet));
     while (probe_stream_entry(
                [&] {
-                   probe_write_file(test_dir() + "/probe.h264", packet.bytes);
-                   return test_dir() + "/probe.h264";
+                   probe_write_file(program_sandbox_root().dir() + "/probe.h264", packet.bytes);
+                   return program_sandbox_root().dir() + "/probe.h264";
                }(),
                "width") != "480");
-    const std::string path = test_dir() + "/turned.h264";
+    const std::string path = program_sandbox_root().dir() + "/turned.h264";
     probe_write_file(path, packet.bytes);
     std::vector<unsigned char> picture;
     ASSERT_EQ(probe_decode_luma(path, kHeight, kWidth, &picture), 1);
@@ -548,7 +549,7 @@ TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
             param.stCropCfg = c.crop;
             EXPECT_EQ(RK_MPI_VENC_SetChnParam(kChn, &param), RK_SUCCESS);
         };
-        const std::string path = test_dir() + "/colours.h264";
+        const std::string path = program_sandbox_root().dir() + "/colours.h264";
         ASSERT_EQ(encode_once(attr, configure, 1, path).size(), 1u);
         const std::vector<unsigned char> yuv = decode_i420(path, c.width, c.height);
         ASSERT_FALSE(yuv.empty()) << "no " << c.width << "x" << c.height << " picture";
@@ -573,7 +574,7 @@ TEST_F(Venc, DecodedPicturesShowTheCamerasColoursWhereTheSettingsPutThem)
 // A Y4M file of `frames` pictures of noise at the test size, whose bits follow the QP.
 std::string write_noise_y4m()
 {
-    const std::string path = test_dir() + "/noise.y4m";
+    const std::string path = program_sandbox_root().dir() + "/noise.y4m";
     FILE *out = fopen(path.c_str(), "wb");
     fprintf(out, "YUV4MPEG2 W%u H%u F30:1 C420\n", kWidth, kHeight);
     unsigned seed = 12345;
@@ -636,7 +637,7 @@ TEST_F(Venc, IntraRefreshReplacesThePeriodicIdrPictures)
     const MPP_CHN_S src{RK_ID_VI, kPipe, kViChn}, dest{RK_ID_VENC, 0, kChn};
     ASSERT_EQ(RK_MPI_SYS_Bind(&src, &dest), RK_SUCCESS);
     start(-1);
-    const std::string path = test_dir() + "/refresh.h264";
+    const std::string path = program_sandbox_root().dir() + "/refresh.h264";
     const std::vector<Packet> packets = take(25, path);
     ASSERT_EQ(packets.size(), 25u);
     EXPECT_EQ(packets[0].ref_type, BASE_IDRSLICE);
@@ -654,16 +655,17 @@ TEST_F(Venc, FullRangeFlagOfTheVuiReachesTheStream)
     EXPECT_EQ(vui.stVuiVideoSignal.video_full_range_flag, 0) << "the sensors' limited range";
     Packet packet;
     ASSERT_TRUE(next_packet(&packet));
-    probe_write_file(test_dir() + "/limited.h264", packet.bytes);
-    const std::string limited = probe_stream_entry(test_dir() + "/limited.h264", "color_range");
+    probe_write_file(program_sandbox_root().dir() + "/limited.h264", packet.bytes);
+    const std::string limited =
+        probe_stream_entry(program_sandbox_root().dir() + "/limited.h264", "color_range");
     EXPECT_TRUE(limited == "tv" || limited == "unknown") << limited;
     vui.stVuiVideoSignal.video_full_range_flag = 1;
     ASSERT_EQ(RK_MPI_VENC_SetH264Vui(kChn, &vui), RK_SUCCESS);
     do
         ASSERT_TRUE(next_packet(&packet));
     while (packet.ref_type != BASE_IDRSLICE);
-    probe_write_file(test_dir() + "/full.h264", packet.bytes);
-    EXPECT_EQ(probe_stream_entry(test_dir() + "/full.h264", "color_range"), "pc");
+    probe_write_file(program_sandbox_root().dir() + "/full.h264", packet.bytes);
+    EXPECT_EQ(probe_stream_entry(program_sandbox_root().dir() + "/full.h264", "color_range"), "pc");
 }
 
 TEST_F(Venc, H265AndJpegChannelsEncodeToo)
@@ -687,7 +689,7 @@ TEST_F(Venc, H265AndJpegChannelsEncodeToo)
         attr.stRcAttr.stH265Cbr.u32BitRate = 1000;
         if (c.mode == VENC_RC_MODE_MJPEGFIXQP)
             attr.stRcAttr.stMjpegFixQp.u32Qfactor = 50;
-        const std::string path = test_dir() + "/other." + c.name;
+        const std::string path = program_sandbox_root().dir() + "/other." + c.name;
         EXPECT_EQ(encode_once(
                       attr, [] {}, 3, path)
                       .size(),

@@ -2,6 +2,7 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "process_counts.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -395,7 +396,8 @@ TEST_F(CameraInput, SaveFileWritesWholeFrames)
     snprintf(info.aFileName, sizeof(info.aFileName), "capture.nv12");
     info.u32FileSize = 3 * frame_bytes;
     ASSERT_EQ(RK_MPI_VI_ChnSaveFile(0, 1, &info), RK_SUCCESS);
-    const std::string path = test_dir() + "/capture.nv12"; // "/" inside the sandbox root
+    const std::string path =
+        program_sandbox_root().dir() + "/capture.nv12"; // "/" inside the sandbox root
     struct stat st {};
     ASSERT_TRUE(test_wait::until(
         [&] { return stat(path.c_str(), &st) == 0 && st.st_size >= 3 * frame_bytes; },
@@ -431,7 +433,7 @@ std::string y4m_flat_picture(RK_U32 width, RK_U32 height, RK_U8 y, RK_U8 u, RK_U
 TEST_F(CameraInput, Y4mFileFeedsTheSensorInALoop)
 {
     // Two 8x4 pictures of flat luma 50 and 150, scaled up to the channel's 16x8.
-    const std::string path = test_dir() + "/sensor.y4m";
+    const std::string path = program_sandbox_root().dir() + "/sensor.y4m";
     {
         std::ofstream out(path, std::ios::binary);
         out << y4m_header(8, 4);
@@ -472,7 +474,7 @@ TEST_F(CameraInput, Y4mPicturesOfAnySizeReachTheChannelAtItsSizeSampleForSample)
     auto cell_value = [](RK_U32 plane, RK_U32 cx, RK_U32 cy) {
         return static_cast<RK_U8>(16 + (plane * 53 + cx * 7 + cy * 31) % 220);
     };
-    const std::string path = test_dir() + "/cells.y4m";
+    const std::string path = program_sandbox_root().dir() + "/cells.y4m";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // Plane 0 is luma, 1 and 2 the chroma planes at half the size.
@@ -583,7 +585,7 @@ TEST_F(CameraInput, LateFramesKeepTheTimeStampsOfTheirTicks)
 {
     const RK_U32 w = 16, h = 8;
     constexpr int kPictures = 30;
-    const std::string path = test_dir() + "/slow-sensor.y4m";
+    const std::string path = program_sandbox_root().dir() + "/slow-sensor.y4m";
     SlowY4mFeed feed(path, w, h);
     ASSERT_TRUE(feed.ok()) << path;
     setenv("PANEL_SENSOR0_Y4M", path.c_str(), 1);
@@ -637,10 +639,12 @@ TEST_F(CameraInput, LateFramesKeepTheTimeStampsOfTheirTicks)
     EXPECT_GT(burst, 0) << "the sensor was never late";
 }
 
-TEST(CameraInputShutdown, ExitStopsCapturesAndFreesEveryBlockAndDescriptor)
+using CameraInputShutdown = MediaFrameworkTest;
+
+TEST_F(CameraInputShutdown, ExitStopsCapturesAndFreesEveryBlockAndDescriptor)
 {
-    test_dir();
-    const int fds_before = test_open_fd_count();
+    ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS); // descriptors counted with the framework down
+    const int fds_before = open_fd_count();
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     ASSERT_EQ(test_vi_bring_up(0, 1, test_vi_attr(320, 180, 3)), RK_SUCCESS);
     ASSERT_EQ(test_vi_bring_up(1, 1, test_vi_attr(320, 180, 3)), RK_SUCCESS);
@@ -650,13 +654,12 @@ TEST(CameraInputShutdown, ExitStopsCapturesAndFreesEveryBlockAndDescriptor)
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     EXPECT_EQ(mpi_test_vi_captures_running(), 0);
     EXPECT_EQ(mpi_test_block_count(), 0u);
-    EXPECT_EQ(test_open_fd_count(), fds_before);
+    EXPECT_EQ(open_fd_count(), fds_before);
     // A fresh start finds every device unconfigured again.
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     VI_DEV_ATTR_S attr{};
     EXPECT_EQ(RK_MPI_VI_GetDevAttr(0, &attr), kNotConfig);
     EXPECT_EQ(RK_MPI_VI_GetChnFrame(1, 1, &held, 0), kNotPerm);
-    RK_MPI_SYS_Exit();
 }
 
 TEST_F(CameraInput, InjectedFaultIsReturnedAndChangesNothing)

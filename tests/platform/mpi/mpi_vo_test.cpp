@@ -2,6 +2,8 @@
 #include "mpi_media_testing.h"
 #include "mpi_test_util.h"
 #include "mpi_testing.h"
+#include "output_capture.h"
+#include "process_counts.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -94,19 +96,17 @@ RK_U32 u32_at(const std::vector<RK_U8> &bytes, size_t at)
     return v;
 }
 
-class VideoOutput : public ::testing::Test {
+class VideoOutput : public MediaFrameworkTest {
   protected:
     void SetUp() override
     {
-        test_dir();
         unsetenv("PANEL_MODE");
         unsetenv("PANEL_DISPLAY_FILE");
-        ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
+        MediaFrameworkTest::SetUp();
     }
     void TearDown() override
     {
-        fault_clear_all();
-        RK_MPI_SYS_Exit();
+        MediaFrameworkTest::TearDown();
         unsetenv("PANEL_MODE");
         unsetenv("PANEL_DISPLAY_FILE");
     }
@@ -221,9 +221,9 @@ TEST_F(VideoOutput, EnabledDeviceReportsThePanelMode)
             setenv("PANEL_MODE", c.env, 1);
         VO_PUB_ATTR_S pub = pub_attr(VO_INTF_DEFAULT, VO_OUTPUT_DEFAULT);
         ASSERT_EQ(RK_MPI_VO_SetPubAttr(0, &pub), RK_SUCCESS);
-        ::testing::internal::CaptureStderr();
-        RK_S32 enabled = RK_MPI_VO_Enable(0);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        RK_S32 enabled = -1;
+        EXPECT_EQ(capture_output([&] { enabled = RK_MPI_VO_Enable(0); }, Captured::err).err,
+                  c.message);
         ASSERT_EQ(enabled, RK_SUCCESS);
         VO_PUB_ATTR_S got{};
         ASSERT_EQ(RK_MPI_VO_GetPubAttr(0, &got), RK_SUCCESS);
@@ -290,7 +290,7 @@ TEST_F(VideoOutput, SendFrameChecksTheFrame)
 
 TEST_F(VideoOutput, ShownFramesLandInTheDisplayFile)
 {
-    const std::string path = test_dir() + "/panel.fb";
+    const std::string path = program_sandbox_root().dir() + "/panel.fb";
     setenv("PANEL_DISPLAY_FILE", path.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(bring_up(64, 32));
     std::vector<RK_U8> file = read_file(path);
@@ -318,7 +318,7 @@ TEST_F(VideoOutput, ShownFramesLandInTheDisplayFile)
 
 TEST_F(VideoOutput, ChannelRectanglePlacesTheFrame)
 {
-    const std::string path = test_dir() + "/panel-rect.fb";
+    const std::string path = program_sandbox_root().dir() + "/panel-rect.fb";
     setenv("PANEL_DISPLAY_FILE", path.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(bring_up(64, 32));
     VO_CHN_ATTR_S inner = chn_attr(16, 8, 32, 16);
@@ -358,12 +358,14 @@ TEST_F(VideoOutput, PanelShowsAtMostOneFramePerRefresh)
     EXPECT_EQ(mpi_test_vo_frames_shown(), static_cast<RK_U64>(shown));
 }
 
-TEST(VideoOutputShutdown, ExitTakesTheOutputDownAndFreesEverything)
+class VideoOutputShutdown : public VideoOutput {};
+
+TEST_F(VideoOutputShutdown, ExitTakesTheOutputDownAndFreesEverything)
 {
-    test_dir();
-    const std::string path = test_dir() + "/panel-exit.fb";
+    ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS); // descriptors counted with the framework down
+    const std::string path = program_sandbox_root().dir() + "/panel-exit.fb";
     setenv("PANEL_DISPLAY_FILE", path.c_str(), 1);
-    const int fds_before = test_open_fd_count();
+    const int fds_before = open_fd_count();
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(bring_up(32, 32));
     VIDEO_FRAME_INFO_S frame = make_frame(32, 32, 5);
@@ -371,13 +373,12 @@ TEST(VideoOutputShutdown, ExitTakesTheOutputDownAndFreesEverything)
     ASSERT_EQ(RK_MPI_SYS_Exit(), RK_SUCCESS);
     unsetenv("PANEL_DISPLAY_FILE");
     EXPECT_EQ(mpi_test_block_count(), 0u);
-    EXPECT_EQ(test_open_fd_count(), fds_before);
+    EXPECT_EQ(open_fd_count(), fds_before);
     ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     VO_PUB_ATTR_S pub{};
     EXPECT_EQ(RK_MPI_VO_GetPubAttr(0, &pub), kNotConfig);
     EXPECT_EQ(RK_MPI_VO_DestroyGraphicsFrameBuffer(frame.stVFrame.pMbBlk),
               RK_ERR_MAKE(RK_ID_VO, RK_ERR_UNEXIST));
-    RK_MPI_SYS_Exit();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Store files that cannot be read, and what crashed saves leave behind: nothing a
 // user could still want is overwritten or left lying about.
 
+#include "output_capture.h"
 #include "param_test_support.h"
 
 #include "param_testing.h"
@@ -25,14 +26,6 @@ std::string utc_stamp(int seconds_ahead)
     char text[32];
     strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
     return text;
-}
-
-int count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 std::string binary_garbage()
@@ -63,11 +56,15 @@ TEST_F(ParamDamaged, KeepsTheFileBesideItBeforeTheFirstSaveAndSaysSoOnce)
         const std::string name = "store" + std::to_string(i) + ".ini";
         write_file(c.text, name);
         use_file(name);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(rk_param_get_int("isp.0.adjustment:contrast", -1), -1);
-        EXPECT_EQ(rk_param_set_int("t:n", 1), 0);
-        EXPECT_EQ(rk_param_set_int("t:n", 2), 0);
-        std::string report = ::testing::internal::GetCapturedStderr();
+        const std::string report =
+            capture_output(
+                [] {
+                    EXPECT_EQ(rk_param_get_int("isp.0.adjustment:contrast", -1), -1);
+                    EXPECT_EQ(rk_param_set_int("t:n", 1), 0);
+                    EXPECT_EQ(rk_param_set_int("t:n", 2), 0);
+                },
+                Captured::err)
+                .err;
 
         std::vector<std::string> kept;
         for (const std::string &entry : directory_entries())
@@ -79,7 +76,7 @@ TEST_F(ParamDamaged, KeepsTheFileBesideItBeforeTheFirstSaveAndSaysSoOnce)
         EXPECT_TRUE(stamp == utc_stamp(0) || stamp == utc_stamp(-1) || stamp == utc_stamp(-2))
             << stamp << " is no UTC time of this moment";
         EXPECT_EQ(read_file(kept[0]), c.text);
-        EXPECT_EQ(count(report, "kept as " + file_path(kept[0])), 1) << report;
+        EXPECT_EQ(occurrences(report, "kept as " + file_path(kept[0])), 1) << report;
         use_file(name);
         EXPECT_EQ(rk_param_get_int("t:n", -1), 2);
     }
@@ -94,9 +91,7 @@ TEST_F(ParamDamaged, NeverOverwritesAFileKeptBefore)
     const std::string damaged = "[isp.0.adjustment]\ncontrast = \"1";
     write_file(damaged);
     use_file();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_set_int("t:n", 1), 0);
-    ::testing::internal::GetCapturedStderr();
+    capture_output([] { EXPECT_EQ(rk_param_set_int("t:n", 1), 0); }, Captured::err);
     int earlier_kept = 0, newly_kept = 0;
     for (const std::string &entry : directory_entries()) {
         if (entry.rfind("store.ini.damaged-", 0) != 0)
@@ -122,9 +117,7 @@ TEST_F(ParamDamaged, TemporariesOfCrashedSavesAreRemovedAtTheNextLoad)
     use_file();
     ASSERT_EQ(rk_param_set_int("t:n", 1), 0);
     param_testing_cut_next_save(4); // a save that dies while writing its temporary file
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_set_int("t:n", 2), -1);
-    ::testing::internal::GetCapturedStderr();
+    capture_output([] { EXPECT_EQ(rk_param_set_int("t:n", 2), -1); }, Captured::err);
     write_file("[t]\nn = \"", "store.ini.tmp-AbC123"); // one of an earlier crash
     ASSERT_EQ(temporaries().size(), 2u);
     // Files that only look alike stay.

@@ -1,5 +1,6 @@
 // The parameter store's INI file: persistence, atomic saves, damaged files.
 
+#include "output_capture.h"
 #include "param_test_support.h"
 
 #include "param_testing.h"
@@ -110,9 +111,8 @@ TEST_F(ParamFile, ACutOffWriteNeverLosesThePreviousValues)
         SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
         use_file();
         param_testing_cut_next_save(cut);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(rk_param_set_int("isp.0.adjustment:contrast", 99), -1);
-        ::testing::internal::GetCapturedStderr();
+        capture_output([] { EXPECT_EQ(rk_param_set_int("isp.0.adjustment:contrast", 99), -1); },
+                       Captured::err);
         EXPECT_EQ(read_file(), whole);
         use_file();
         EXPECT_EQ(rk_param_get_int("isp.0.adjustment:contrast", -1), 10);
@@ -125,9 +125,7 @@ TEST_F(ParamFile, SavesNormallyAfterACrashLeftATemporaryFileBehind)
     use_file();
     ASSERT_EQ(rk_param_set_int("t:n", 1), 0);
     param_testing_cut_next_save(3);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_set_int("t:n", 2), -1);
-    ::testing::internal::GetCapturedStderr();
+    capture_output([] { EXPECT_EQ(rk_param_set_int("t:n", 2), -1); }, Captured::err);
     ASSERT_EQ(temporaries().size(), 1u); // the crash's leftover
     use_file();
     EXPECT_EQ(rk_param_set_int("t:n", 3), 0);
@@ -151,10 +149,15 @@ TEST_F(ParamFile, TreatsADamagedFileAsEmptyAndReportsItOnce)
         SCOPED_TRACE(c.why);
         write_file(c.text);
         use_file();
-        ::testing::internal::CaptureStderr();
-        int contrast = rk_param_get_int("isp.0.adjustment:contrast", -1);
-        int hue = rk_param_get_int("isp.0.adjustment:hue", -1);
-        std::string report = ::testing::internal::GetCapturedStderr();
+        int contrast = 0, hue = 0;
+        const std::string report = capture_output(
+                                       [&] {
+                                           contrast =
+                                               rk_param_get_int("isp.0.adjustment:contrast", -1);
+                                           hue = rk_param_get_int("isp.0.adjustment:hue", -1);
+                                       },
+                                       Captured::err)
+                                       .err;
         EXPECT_EQ(contrast, -1);
         EXPECT_EQ(hue, -1);
         EXPECT_EQ(report.find("rk_param: " + file_path()), 0u) << report;
@@ -166,32 +169,39 @@ TEST_F(ParamFile, ReplacesADamagedFileWithAWholeOneAtTheNextSet)
 {
     write_file("[isp.0.adjustment]\ncontrast = \"1");
     use_file();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_set_int("isp.0.adjustment:hue", 60), 0);
-    ::testing::internal::GetCapturedStderr();
+    capture_output([] { EXPECT_EQ(rk_param_set_int("isp.0.adjustment:hue", 60), 0); },
+                   Captured::err);
     use_file();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_get_int("isp.0.adjustment:hue", -1), 60);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture_output([] { EXPECT_EQ(rk_param_get_int("isp.0.adjustment:hue", -1), 60); },
+                             Captured::err)
+                  .err,
+              "");
 }
 
 TEST_F(ParamFile, StartsEmptyAndSilentWithoutAFileAndCreatesItAtTheFirstSet)
 {
     use_file();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_get_int("t:n", -1), -1);
-    EXPECT_EQ(rk_param_set_int("t:n", 5), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const std::string said = capture_output(
+                                 [] {
+                                     EXPECT_EQ(rk_param_get_int("t:n", -1), -1);
+                                     EXPECT_EQ(rk_param_set_int("t:n", 5), 0);
+                                 },
+                                 Captured::err)
+                                 .err;
+    EXPECT_EQ(said, "");
     EXPECT_EQ(read_file(), "[t]\nn = \"5\"\n");
 }
 
 TEST_F(ParamFile, KeepsTheValueInMemoryAndReportsOnceWhenTheFileCannotBeWritten)
 {
     use_file("missing-directory/store.ini");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(rk_param_set_int("t:n", 5), -1);
-    EXPECT_EQ(rk_param_set_int("t:m", 6), -1);
-    std::string report = ::testing::internal::GetCapturedStderr();
+    const std::string report = capture_output(
+                                   [] {
+                                       EXPECT_EQ(rk_param_set_int("t:n", 5), -1);
+                                       EXPECT_EQ(rk_param_set_int("t:m", 6), -1);
+                                   },
+                                   Captured::err)
+                                   .err;
     EXPECT_EQ(rk_param_get_int("t:n", -1), 5);
     EXPECT_EQ(rk_param_get_int("t:m", -1), 6);
     EXPECT_NE(report.find("missing-directory/store.ini"), std::string::npos);

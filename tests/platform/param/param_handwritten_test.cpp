@@ -2,6 +2,7 @@
 // the reference reader, reads, with the values that iniparser reads, and keeps them
 // all when it saves the file again.
 
+#include "output_capture.h"
 #include "param_test_support.h"
 
 #include "rk_param.h"
@@ -113,9 +114,7 @@ TEST_P(ParamHandWritten, ReadsWhatIniparserReadsAndKeepsItAtTheFirstSave)
     write_file(file.text);
     ASSERT_EQ(iniparser_reading(file_path()), file.entries);
     use_file();
-    ::testing::internal::CaptureStderr();
-    expect_store_holds(file.entries);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture_output([&] { expect_store_holds(file.entries); }, Captured::err).err, "");
 
     ASSERT_EQ(rk_param_set_int("trial:saved", 1), 0);
     use_file();

@@ -2,6 +2,7 @@
 #include "rga_testing.h"
 
 #include "fault_inject.h"
+#include "media_framework.h"
 #include "rockit.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,10 @@ struct FrameworkPicture {
     uint8_t *bytes = nullptr;
 };
 
-TEST(RgaOnFrameworkBlocks, JobsWorkOnTheBlockWhereItLiesEvenAfterItIsFreed)
+using RgaOnFrameworkBlocks = MediaFrameworkTest;
+
+TEST_F(RgaOnFrameworkBlocks, JobsWorkOnTheBlockWhereItLiesEvenAfterItIsFreed)
 {
-    ASSERT_EQ(RK_MPI_SYS_Init(), RK_SUCCESS);
     FrameworkPicture src(64, 48), dst(48, 64);
     ASSERT_NE(src.bytes, nullptr);
     ASSERT_NE(dst.bytes, nullptr);

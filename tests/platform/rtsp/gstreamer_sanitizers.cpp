@@ -1,5 +1,6 @@
-// Compiled into every RTSP test program (and the measurement): the sanitizer settings
-// that GLib and GStreamer, which are not built with sanitizers, need there. A setting
+// Compiled into the RTSP measuring program, which runs GStreamer's server and client:
+// the sanitizer settings that GLib and GStreamer, which are not built with sanitizers,
+// need there. A setting
 // given in ASAN_OPTIONS, LSAN_OPTIONS or TSAN_OPTIONS still wins.
 
 extern "C" {

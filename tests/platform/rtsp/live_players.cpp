@@ -35,10 +35,11 @@ const std::string &player_output_dir()
 ::testing::AssertionResult probe_stream(const std::string &url, const char *transport,
                                         ProbedStream *out)
 {
-    ChildProcess probe({"ffprobe", "-v", "error", "-rtsp_transport", transport, "-timeout",
+    ChildProcess probe(
+        player_command({"ffprobe", "-v", "error", "-rtsp_transport", transport, "-timeout",
                         kPlayerTimeoutUs, "-select_streams", "v:0", "-show_entries",
-                        "stream=codec_name,profile,width,height", "-of", "default=nw=1", url},
-                       {}, player_output_dir());
+                        "stream=codec_name,profile,width,height", "-of", "default=nw=1", url}),
+        {}, player_output_dir());
     ::testing::AssertionResult ended = ended_cleanly(&probe);
     if (!ended)
         return ended << " (ffprobe over " << transport << ")";
@@ -50,13 +51,22 @@ const std::string &player_output_dir()
     return ::testing::AssertionSuccess();
 }
 
+std::vector<std::string> player_command(std::vector<std::string> argv)
+{
+    // The player ends with the test program however that ends (Ctrl-C, a time-out's
+    // SIGKILL), even while it is stopped on purpose: the kernel kills it when its
+    // parent goes.
+    argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "KILL"});
+    return argv;
+}
+
 std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *transport,
                                             int frames)
 {
     return std::make_unique<ChildProcess>(
-        std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error",
-                                 "-rtsp_transport", transport, "-timeout", kPlayerTimeoutUs, "-i",
-                                 url, "-frames:v", std::to_string(frames), "-f", "framecrc", "-"},
+        player_command({"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-rtsp_transport",
+                        transport, "-timeout", kPlayerTimeoutUs, "-i", url, "-frames:v",
+                        std::to_string(frames), "-f", "framecrc", "-"}),
         std::vector<std::string>{}, player_output_dir());
 }
 

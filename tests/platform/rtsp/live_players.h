@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Where the streaming path serves its live stream.
 constexpr const char *kLiveUrl = "rtsp://127.0.0.1:554/live/0";
@@ -21,6 +22,9 @@ struct ProbedStream {
 // ffprobe over `transport` ("udp" or "tcp"); a failure says what ffprobe said.
 ::testing::AssertionResult probe_stream(const std::string &url, const char *transport,
                                         ProbedStream *out);
+
+// `argv` run so that it ends when the test program ends, however that ends.
+std::vector<std::string> player_command(std::vector<std::string> argv);
 
 // ffmpeg decoding `frames` frames and printing one line per decoded frame (framecrc).
 std::unique_ptr<ChildProcess> start_decoder(const std::string &url, const char *transport,

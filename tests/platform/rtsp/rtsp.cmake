@@ -13,29 +13,37 @@ target_include_directories(panel_rtsp_test_support PUBLIC ${CMAKE_CURRENT_LIST_D
                            ${PROJECT_SOURCE_DIR}/tests/tools)
 target_link_libraries(panel_rtsp_test_support PUBLIC panel_rtsp_demo panel_test_wait PRIVATE panel_test_support PkgConfig::X264
                       Threads::Threads)
-# Every program that links these helpers runs GStreamer: it gets the sanitizer settings
-# that GStreamer needs.
-target_sources(panel_rtsp_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
 panel_warnings(panel_rtsp_test_support)
-# GLib hands out small blocks from slabs of its own unless told otherwise, and
-# LeakSanitizer cannot see a leak inside a slab: tests that run GStreamer take plain
-# malloc. GLib reads this when it loads, so it has to be in the environment.
-set(RTSP_TEST_ENV G_SLICE=always-malloc)
 
 panel_add_test(NAME rtsp_server_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_server_test.cpp
-                       ${CMAKE_SOURCE_DIR}/tests/media/media_test_util.cpp
-               LIBS panel_rtsp_test_support panel_rockit panel_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
-target_include_directories(rtsp_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/media)
+               LIBS panel_rtsp_test_support panel_rockit panel_test_support LABELS threaded NETNS)
 panel_add_test(NAME rtsp_stream_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_stream_test.cpp
-               LIBS panel_rtsp_test_support LABELS threaded NETNS TIMEOUT 600 ENV ${RTSP_TEST_ENV})
+               LIBS panel_rtsp_test_support LABELS threaded NETNS TIMEOUT 600)
+
+panel_add_test(NAME rtsp_bounds_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_bounds_test.cpp
+               LIBS panel_rtsp_test_support panel_test_support LABELS threaded NETNS)
+# At a board's descriptor limit, which it sets for the whole program.
+panel_add_test(NAME rtsp_limit_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_limit_test.cpp
+               LIBS panel_rtsp_test_support panel_test_support LABELS threaded NETNS)
 
 panel_add_test(NAME rtsp_time_test
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_time_test.cpp
-               LIBS panel_rtsp_test_support LABELS threaded NETNS ENV ${RTSP_TEST_ENV})
+               LIBS panel_rtsp_test_support LABELS threaded NETNS)
 
-# Measurement of the server's goals (first decoded frame, sixteen clients); not a test.
-add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp_measure.cpp)
-target_link_libraries(rtsp_measure PRIVATE panel_rtsp_test_support)
-panel_warnings(rtsp_measure)
+# Measurement of the server's goals, against GStreamer's own RTSP server and client
+# too; not a test, and a tool of the PC's only (the armhf build has no GStreamer RTSP
+# server to compare with). It runs GStreamer, so it gets the sanitizer settings that
+# GStreamer needs.
+if(NOT CMAKE_CROSSCOMPILING)
+    pkg_check_modules(GST_REFERENCE REQUIRED IMPORTED_TARGET gstreamer-rtsp-server-1.0
+                      gstreamer-app-1.0)
+    add_executable(rtsp_measure ${CMAKE_CURRENT_LIST_DIR}/rtsp_measure.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/reference_server.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/gstreamer_sanitizers.cpp)
+    target_link_libraries(rtsp_measure PRIVATE panel_rtsp_test_support PkgConfig::GST_REFERENCE)
+    panel_warnings(rtsp_measure)
+endif()

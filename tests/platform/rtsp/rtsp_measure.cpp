@@ -1,18 +1,8 @@
-// Measures the RTSP server's goals on loopback; not a test. Run it in a private
-// network namespace (it serves port 554):
-//   tests/netns-run build/bin/rtsp_measure first-frame [runs]
-//     time from the request of `ffmpeg -i rtsp://127.0.0.1:554/live/0 -frames:v 1`
-//     (its connection reaching the server) to its first decoded frame (its exit), over
-//     UDP and over TCP, joining at random points of a GOP of 60 at 25 fps (1080p,
-//     1 Mbit/s); prints every run and the median; then the server's own part, seen by a
-//     raw RTSP client, and ffmpeg's own part (start-up, first frame from a file).
-//   tests/netns-run build/bin/rtsp_measure clients [count] [seconds]
-//     that many clients (half UDP, half TCP, receiving without decoding) on the same
-//     stream; prints the longest rtsp_tx_video call against the 40 ms frame interval
-//     and the CPU time of this process (server, its pipelines and the feeding thread)
-//     as a share of one core.
-
+// Measures the RTSP server stand-in's goals on loopback; not a test. Run it in a private
+// network namespace (it serves port 554), e.g. tests/netns-run build/bin/rtsp_measure ...
+// Its modes are in kUsage below (rtsp_measure --help).
 #include "h264_clip.h"
+#include "reference_server.h"
 #include "live_players.h"
 #include "live_stream_rig.h"
 #include "rtsp_wire_client.h"
@@ -22,8 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <arpa/inet.h>
+#include <gst/gst.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -92,9 +89,19 @@ bool play_first_frame(const LiveStreamRig &rig, const char *transport, FirstFram
     return true;
 }
 
-// The server's own part: from connecting to the last packet of the first frame, for a
-// client that only reads (RTSP over TCP, RTP interleaved).
-bool receive_first_frame(double *seconds)
+bool payload_starts_idr(const InterleavedPacket &packet, const RtpHeader &rtp)
+{
+    for (int type : rtp_h264_nal_types(&packet.data[rtp.payload_offset],
+                                       packet.data.size() - rtp.payload_offset))
+        if (type == 5)
+            return true;
+    return false;
+}
+
+// The server's own part: from connecting to the last packet of the first frame (with
+// `key_frame`, of the first key frame), for a client that only reads (RTSP over TCP,
+// RTP interleaved).
+bool receive_first_frame(double *seconds, bool key_frame = false)
 {
     Clock::time_point start = Clock::now();
     RtspWireClient client;
@@ -102,8 +109,12 @@ bool receive_first_frame(double *seconds)
         return false;
     InterleavedPacket packet;
     RtpHeader rtp;
+    bool counts = !key_frame;
     while (client.next_packet(&packet, test_wait::kDeadline)) {
-        if (packet.channel == 0 && rtp_parse(packet.data, &rtp) && rtp.marker) {
+        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
+            continue;
+        counts = counts || payload_starts_idr(packet, rtp);
+        if (counts && rtp.marker) {
             *seconds = seconds_since(start);
             return true;
         }
@@ -229,16 +240,276 @@ int measure_clients(int count, int seconds)
     return 0;
 }
 
+const char *const kUsage =
+    "usage: rtsp_measure MODE [ARGUMENTS]   (serves port 554: run it in tests/netns-run)\n"
+    "  first-frame [runs=10]\n"
+    "      ffmpeg's time from its request to its first decoded frame, over UDP and TCP,\n"
+    "      joining at random points of a GOP of 60 (1080p, 25 fps, 1 Mbit/s); then the\n"
+    "      server's own part seen by a raw RTSP client, and ffmpeg's own start-up\n"
+    "  clients [count=16] [seconds=20]\n"
+    "      that many ffmpeg clients (half UDP, half TCP, no decoding) on the stand-in in\n"
+    "      this process: longest rtsp_tx_video call, frames dropped, CPU of this process\n"
+    "  compare [clients=64] [seconds=30] [rounds=2]\n"
+    "      side by side, in alternating rounds, the stand-in and GStreamer's own RTSP\n"
+    "      server (one shared media) serving the same 1080p clip, each in a process of\n"
+    "      its own with that many ffmpeg clients: CPU and threads of the server process,\n"
+    "      clients lost, and a late joiner's time (among the clients) from connecting to\n"
+    "      its whole first key frame (raw RTSP client over TCP); medians at the end\n"
+    "  serve CLIP_FILE|- stand-in|reference\n"
+    "      serves the clip (written by compare; -: a small one made now) at\n"
+    "      rtsp://127.0.0.1:554/live/0 until SIGINT or SIGTERM\n"
+    "  gst-play udp|tcp [frames=100]\n"
+    "      plays rtsp://127.0.0.1:554/live/0 with GStreamer's rtspsrc, rtph264depay and\n"
+    "      openh264dec; exits 0 when that many frames were decoded without an error\n"
+    "  -h, --help\n"
+    "      this text\n";
+
+// Length-prefixed access units, so that the processes that serve a clip need not
+// encode it again.
+bool write_clip(const H264Clip &clip, const std::string &path)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const std::vector<uint8_t> &unit : clip.units) {
+        uint32_t size = uint32_t(unit.size());
+        out.write(reinterpret_cast<const char *>(&size), sizeof(size));
+        out.write(reinterpret_cast<const char *>(unit.data()), std::streamsize(unit.size()));
+    }
+    return bool(out);
+}
+
+H264Clip read_clip(const std::string &path)
+{
+    H264Clip clip;
+    clip.gop = 60;
+    std::ifstream in(path, std::ios::binary);
+    uint32_t size = 0;
+    while (in.read(reinterpret_cast<char *>(&size), sizeof(size))) {
+        std::vector<uint8_t> unit(size);
+        if (!in.read(reinterpret_cast<char *>(unit.data()), size))
+            break;
+        clip.units.push_back(std::move(unit));
+    }
+    return clip;
+}
+
+// Serves until SIGINT or SIGTERM.
+int serve(const std::string &path, const std::string &which)
+{
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    static const H264Clip clip = path == "-" ? h264_clip_make(H264ClipSpec{}) : read_clip(path);
+    if (clip.units.empty()) {
+        std::fprintf(stderr, "no clip in %s\n", path.c_str());
+        return 1;
+    }
+    std::unique_ptr<LiveStreamRig> stand_in;
+    std::unique_ptr<ReferenceServer> reference;
+    if (which == "stand-in")
+        stand_in = std::make_unique<LiveStreamRig>(clip);
+    else if (which == "reference")
+        reference = ReferenceServer::start(clip);
+    if ((stand_in == nullptr || !stand_in->serving()) && reference == nullptr) {
+        std::fprintf(stderr, "%s: nothing serves\n", which.c_str());
+        return 1;
+    }
+    int signo = 0;
+    sigwait(&stop_signals, &signo);
+    return 0;
+}
+
+struct ProcessUse {
+    double cpu_seconds = 0;
+    int threads = 0;
+};
+
+ProcessUse process_use(pid_t pid)
+{
+    ProcessUse use;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos)
+        return use;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    double ticks = 0;
+    // From the state (field 3): utime and stime are fields 14 and 15, threads 20.
+    for (int i = 3; i <= 20 && fields >> field; ++i) {
+        if (i == 14 || i == 15)
+            ticks += std::strtod(field.c_str(), nullptr);
+        if (i == 20)
+            use.threads = std::atoi(field.c_str());
+    }
+    use.cpu_seconds = ticks / double(sysconf(_SC_CLK_TCK));
+    return use;
+}
+
+bool port_answers()
+{
+    RtspWireClient client;
+    return client.connect(554) && client.request("OPTIONS", kLiveUrl).status == 200;
+}
+
+struct Round {
+    double cpu_share = 0; // of one core
+    int threads = 0;
+    int clients_lost = 0;
+    std::string lost_said; // what the first lost client said
+    double key_frame_s = 0;
+};
+
+bool measure_round(const std::string &clip_path, const char *which, int count, int seconds,
+                   Round *out)
+{
+    ChildProcess server({"/proc/self/exe", "serve", clip_path, which}, {}, player_output_dir());
+    if (!test_wait::until([&] { return port_answers() || !server.running(); },
+                          [] { return "no answer on port 554"; }) ||
+        !server.running()) {
+        std::fprintf(stderr, "%s did not start: %s\n", which, server.errors().c_str());
+        return false;
+    }
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<ChildProcess>(
+            player_command({"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport",
+                            i % 2 == 0 ? "udp" : "tcp", "-timeout", "10000000", "-i", kLiveUrl,
+                            "-c", "copy", "-f", "null", "-"}),
+            std::vector<std::string>{}, player_output_dir()));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Late joiners among the clients, at different points of the GOP.
+    std::vector<double> joins;
+    for (int i = 0; i < 3; ++i) {
+        double join = 0;
+        if (!receive_first_frame(&join, true))
+            return false;
+        joins.push_back(join);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    ProcessUse before = process_use(server.pid());
+    Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ProcessUse after = process_use(server.pid());
+    out->cpu_share = (after.cpu_seconds - before.cpu_seconds) / seconds_since(start);
+    out->threads = after.threads;
+    out->key_frame_s = median(joins);
+    out->clients_lost = 0;
+    for (std::unique_ptr<ChildProcess> &client : clients) {
+        if (client->running())
+            continue;
+        if (out->clients_lost++ == 0)
+            out->lost_said = client->errors().substr(0, 300);
+    }
+    clients.clear();
+    return server.running();
+}
+
+int measure_compare(int count, int seconds, int rounds)
+{
+    const std::string clip_path = player_output_dir() + "/clip.h264";
+    if (full_hd_clip().units.empty() || !write_clip(full_hd_clip(), clip_path))
+        return 1;
+    std::vector<double> cpu[2], join[2];
+    const char *const which[2] = {"stand-in", "reference"};
+    for (int round = 0; round < rounds; ++round) {
+        for (int w = 0; w < 2; ++w) {
+            Round result;
+            if (!measure_round(clip_path, which[w], count, seconds, &result))
+                return 1;
+            cpu[w].push_back(result.cpu_share);
+            join[w].push_back(result.key_frame_s);
+            std::printf("round %d %-9s: %d clients, CPU %5.1f%% of a core, %3d threads, %d "
+                        "clients lost; late joiner's key frame %.1f ms after connecting\n",
+                        round, which[w], count, 100 * result.cpu_share, result.threads,
+                        result.clients_lost, 1000 * result.key_frame_s);
+            if (result.clients_lost > 0)
+                std::printf("  the first lost client said: %s\n", result.lost_said.c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("median CPU: stand-in %.1f%%, GStreamer %.1f%% (%.2fx); late joiner's key frame: "
+                "stand-in %.1f ms, GStreamer %.1f ms\n",
+                100 * median(cpu[0]), 100 * median(cpu[1]), median(cpu[0]) / median(cpu[1]),
+                1000 * median(join[0]), 1000 * median(join[1]));
+    return 0;
+}
+
+int gst_play(const std::string &transport, int frames)
+{
+    GError *error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        std::fprintf(stderr, "GStreamer does not start: %s\n", error->message);
+        return 1;
+    }
+    std::string launch = std::string("rtspsrc location=") + kLiveUrl + " protocols=" + transport +
+                         " ! rtph264depay ! h264parse ! openh264dec ! fakesink name=sink "
+                         "signal-handoffs=true";
+    GstElement *pipeline = gst_parse_launch(launch.c_str(), &error);
+    if (pipeline == nullptr) {
+        std::fprintf(stderr, "%s\n", error->message);
+        return 1;
+    }
+    static std::atomic<int> decoded{0};
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    g_signal_connect(
+        sink, "handoff",
+        G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer) { decoded.fetch_add(1); }),
+        nullptr);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    Clock::time_point start = Clock::now();
+    int status = 1;
+    while (seconds_since(start) < 30) {
+        GstMessage *message = gst_bus_timed_pop_filtered(
+            bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+        if (message != nullptr) {
+            GError *failure = nullptr;
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                gst_message_parse_error(message, &failure, nullptr);
+                std::fprintf(stderr, "error: %s\n", failure->message);
+                g_clear_error(&failure);
+            }
+            gst_message_unref(message);
+            break;
+        }
+        if (decoded.load() >= frames) {
+            status = 0;
+            break;
+        }
+    }
+    std::printf("rtspsrc over %s: %d frames decoded in %.1f s\n", transport.c_str(), decoded.load(),
+                seconds_since(start));
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const char *mode = argc > 1 ? argv[1] : "";
-    if (std::strcmp(mode, "first-frame") == 0)
-        return measure_first_frame(argc > 2 ? std::atoi(argv[2]) : 10);
-    if (std::strcmp(mode, "clients") == 0)
-        return measure_clients(argc > 2 ? std::atoi(argv[2]) : 16,
-                               argc > 3 ? std::atoi(argv[3]) : 20);
-    std::fprintf(stderr, "usage: %s first-frame [runs] | clients [count] [seconds]\n", argv[0]);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    auto number = [&](int index, int fallback) {
+        return argc > index ? std::atoi(argv[index]) : fallback;
+    };
+    if (mode == "-h" || mode == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (mode == "first-frame")
+        return measure_first_frame(number(2, 10));
+    if (mode == "clients")
+        return measure_clients(number(2, 16), number(3, 20));
+    if (mode == "compare")
+        return measure_compare(number(2, 64), number(3, 30), number(4, 2));
+    if (mode == "serve" && argc > 3)
+        return serve(argv[2], argv[3]);
+    if (mode == "gst-play" && argc > 2)
+        return gst_play(argv[2], number(3, 100));
+    std::fputs(kUsage, stderr);
     return 2;
 }

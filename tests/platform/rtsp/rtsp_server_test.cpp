@@ -5,7 +5,8 @@
 #include "frame_feeder.h"
 #include "h264_clip.h"
 #include "live_players.h"
-#include "media_test_util.h"
+#include "output_capture.h"
+#include "process_counts.h"
 #include "rtsp_demo.h"
 #include "rtsp_testing.h"
 #include "rtsp_wire_client.h"
@@ -123,9 +124,9 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
                           {65536, "out of range"}};
     for (const Case &c : cases) {
         SCOPED_TRACE("port " + std::to_string(c.port));
-        testing::internal::CaptureStderr();
-        rtsp_demo_handle refused = create_rtsp_demo(c.port);
-        std::string said = testing::internal::GetCapturedStderr();
+        rtsp_demo_handle refused = nullptr;
+        const std::string said =
+            capture_output([&] { refused = create_rtsp_demo(c.port); }, Captured::err).err;
         EXPECT_EQ(refused, nullptr);
         EXPECT_NE(
             said.find("create_rtsp_demo: cannot listen on TCP port " + std::to_string(c.port)),
@@ -137,9 +138,7 @@ TEST_F(RtspServerTest, RefusesAPortItCannotBindWithTheReasonOnStandardError)
 
 TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
 {
-    // One full round first, so GStreamer's own one-time descriptors are open already.
-    rtsp_del_demo(create_rtsp_demo(kPort));
-    int descriptors = media_open_fd_count();
+    int descriptors = open_fd_count();
 
     rtsp_session_handle session = serve();
     send_frames(session, 5);
@@ -155,11 +154,9 @@ TEST_F(RtspServerTest, DeletedServerDisconnectsItsClientsAndFreesThePortAtOnce)
     EXPECT_EQ(rtsp_tx_video(session, clip().units[0].data(), int(clip().units[0].size()), 0), -1)
         << "the session outlived its server";
     client.close();
-    // At most as many as before: a descriptor of the first round that GStreamer closes
-    // on a thread of its own may still have been open when they were counted.
-    EXPECT_TRUE(test_wait::until([&] { return media_open_fd_count() <= descriptors; },
+    EXPECT_TRUE(test_wait::until([&] { return open_fd_count() == descriptors; },
                                  [&] {
-                                     return std::to_string(media_open_fd_count()) +
+                                     return std::to_string(open_fd_count()) +
                                             " descriptors open, " + std::to_string(descriptors) +
                                             " before";
                                  }));
@@ -227,6 +224,27 @@ TEST_F(RtspServerTest, DescribeBeforeTheFirstKeyFrameWaitsForItAndGetsTheStream)
     rtsp_test_session_stats stats{};
     ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
     EXPECT_EQ(stats.describes_waiting, 0);
+}
+
+// The wait holds that one client's requests only: the others are answered meanwhile.
+TEST_F(RtspServerTest, DescribeWaitingForAKeyFrameHoldsUpNoOtherClient)
+{
+    rtsp_session_handle session = serve();
+    rtsp_session_handle other = rtsp_new_session(server_, "/live/1");
+    ASSERT_EQ(rtsp_set_video(other, RTSP_CODEC_H264, nullptr, 0), 0);
+    send_frames(other, 1);
+    RtspWireClient waiting;
+    std::future<RtspReply> reply;
+    ASSERT_TRUE(describe_held(session, &waiting, &reply));
+    RtspWireClient bystander;
+    ASSERT_TRUE(bystander.connect(kPort));
+    EXPECT_EQ(bystander.request("OPTIONS", kLiveUrl).status, 200);
+    EXPECT_EQ(bystander.play("rtsp://127.0.0.1:554/live/1"), "");
+    rtsp_test_session_stats stats{};
+    ASSERT_EQ(rtsp_test_session_stats_get(session, &stats), 0);
+    EXPECT_EQ(stats.describes_waiting, 1) << "the bystander was served only after the wait";
+    send_frames(session, 1);
+    EXPECT_EQ(reply.get().status, 200);
 }
 
 TEST_F(RtspServerTest, DescribeOfASessionThatGetsNoKeyFrameIsAnsweredServiceUnavailable)
@@ -306,9 +324,11 @@ TEST_F(RtspServerTest, SessionPathMustBeAbsoluteAndFree)
 {
     server_ = create_rtsp_demo(kPort);
     EXPECT_NE(rtsp_new_session(server_, "/live/0"), nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(rtsp_new_session(server_, "/live/0"), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/live/0"), std::string::npos);
+    const std::string said =
+        capture_output([&] { EXPECT_EQ(rtsp_new_session(server_, "/live/0"), nullptr); },
+                       Captured::err)
+            .err;
+    EXPECT_NE(said.find("/live/0"), std::string::npos) << said;
     EXPECT_EQ(rtsp_new_session(server_, "live/1"), nullptr);
     EXPECT_EQ(rtsp_new_session(server_, nullptr), nullptr);
     EXPECT_NE(rtsp_new_session(server_, "/live/1"), nullptr);
@@ -319,9 +339,9 @@ TEST_F(RtspServerTest, InjectedFaultsFailTheirCallAndNothingElse)
     rtsp_session_handle session = serve();
     const std::vector<uint8_t> &unit = clip().units[0];
     fault_inject("create_rtsp_demo", -1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(create_rtsp_demo(8554), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("8554"), std::string::npos);
+    const std::string said =
+        capture_output([&] { EXPECT_EQ(create_rtsp_demo(8554), nullptr); }, Captured::err).err;
+    EXPECT_NE(said.find("8554"), std::string::npos) << said;
     fault_inject("rtsp_new_session", -1);
     EXPECT_EQ(rtsp_new_session(server_, "/live/1"), nullptr);
     fault_inject("rtsp_set_video", -7);

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +206,96 @@ TEST(RtspClients, ClientThatCannotKeepUpLosesFramesWhileTheOthersGetThemAll)
                                  }));
     EXPECT_TRUE(ended_cleanly(other.get())) << "the other client stalled too";
     EXPECT_EQ(decoded_frames(other->output()), 200);
+}
+
+// Run by the test below as a program of its own: a player stopped on purpose, its
+// process id in the file that RTSP_PAUSED_PLAYER_FILE names, then a wait to be
+// interrupted.
+TEST(RtspInterrupted, DISABLED_PausesAPlayerAndWaits)
+{
+    const char *file = std::getenv("RTSP_PAUSED_PLAYER_FILE");
+    ASSERT_NE(file, nullptr);
+    LiveStreamRig rig(light_clip());
+    std::unique_ptr<ChildProcess> player = start_decoder(kLiveUrl, "tcp", 100000);
+    ASSERT_TRUE(test_wait::until([&] { return decoded_frames(player->output()) > 5; },
+                                 [&] { return player->errors(); }));
+    player->signal(SIGSTOP);
+    std::ofstream(std::string(file) + ".part") << player->pid() << std::endl;
+    std::rename((std::string(file) + ".part").c_str(), file);
+    std::this_thread::sleep_for(test_wait::kDeadline);
+    player->signal(SIGKILL);
+}
+
+// Whether the process is gone (or only a zombie nobody reaps).
+bool process_ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t name_end = text.rfind(')');
+    return text.empty() || name_end == std::string::npos || text.compare(name_end + 2, 1, "Z") == 0;
+}
+
+TEST(RtspInterrupted, InterruptedTestProgramTakesItsStoppedPlayerAlong)
+{
+    const std::string file = player_output_dir() + "/paused-player";
+    ChildProcess tests(
+        this_test_program({"--gtest_also_run_disabled_tests",
+                           "--gtest_filter=RtspInterrupted.DISABLED_PausesAPlayerAndWaits"}),
+        // What it leaves behind, interrupted, lands in this program's
+        // folder, which goes when this program ends.
+        {"RTSP_PAUSED_PLAYER_FILE=" + file, "TMPDIR=" + player_output_dir()}, player_output_dir());
+    pid_t player = 0;
+    ASSERT_TRUE(
+        test_wait::until([&] { return (std::ifstream(file) >> player) && player > 0; },
+                         [&] { return "no stopped player: " + tests.output() + tests.errors(); }));
+    tests.signal(SIGINT); // Ctrl-C
+    int status = 0;
+    ASSERT_TRUE(tests.wait_exit(&status));
+    EXPECT_TRUE(test_wait::until([&] { return process_ended(player); },
+                                 [&] { return "player " + std::to_string(player) + " lives on"; }));
+    if (!process_ended(player))
+        kill(player, SIGKILL);
+}
+
+// A client that lags loses whole frames and starts again at a key frame, and its
+// packets' sequence numbers run on without a gap (a player takes a gap of thousands
+// of packets for a broken stream).
+TEST(RtspClients, LaggingClientLosesWholeFramesWithoutAGapInSequenceNumbers)
+{
+    LiveStreamRig rig(heavy_clip());
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().cached_frames > 0; },
+                                 [] { return "no frame cached"; }));
+    RtspWireClient client;
+    ASSERT_TRUE(client.connect(kPort));
+    ASSERT_EQ(client.play(kLiveUrl), "");
+    // It reads nothing until it lost frames.
+    ASSERT_TRUE(test_wait::until([&] { return rig.stats().frames_dropped > 0; },
+                                 [&] { return "nothing dropped"; }));
+    InterleavedPacket packet;
+    RtpHeader rtp;
+    uint16_t last_seq = 0;
+    uint32_t frame_stamp = 0;
+    bool frame_starts = true;
+    int packets = 0, jumps = 0;
+    while (jumps < 1 && packets < 100000 && client.next_packet(&packet, test_wait::kDeadline)) {
+        if (packet.channel != 0 || !rtp_parse(packet.data, &rtp))
+            continue;
+        if (packets++ > 0) {
+            ASSERT_EQ(uint16_t(last_seq + 1), rtp.seq) << "a gap after packet " << packets;
+        }
+        last_seq = rtp.seq;
+        if (frame_starts && packets > 1 && rtp.timestamp - frame_stamp != kRtpTicksPerFrame) {
+            ++jumps;
+            std::vector<int> nals = rtp_h264_nal_types(&packet.data[rtp.payload_offset],
+                                                       packet.data.size() - rtp.payload_offset);
+            EXPECT_NE(std::find(nals.begin(), nals.end(), 7), nals.end())
+                << "frames lost, then no key frame";
+        }
+        if (frame_starts)
+            frame_stamp = rtp.timestamp;
+        frame_starts = rtp.marker;
+    }
+    EXPECT_GE(jumps, 1) << "no frame was lost in " << packets << " packets";
 }
 
 TEST(RtspClients, SixteenPlayAtOnce)

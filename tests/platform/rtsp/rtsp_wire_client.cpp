@@ -138,6 +138,7 @@ bool RtspWireClient::fill(std::chrono::steady_clock::time_point deadline)
         return false;
     char chunk[65536];
     ssize_t got = recv(fd_, chunk, sizeof(chunk), 0);
+    // A reset after the server's last words counts as its close too.
     if (got <= 0) {
         eof_ = true;
         return false;
@@ -184,10 +185,14 @@ RtspReply RtspWireClient::request(const std::string &method, const std::string &
     if (!session_.empty())
         text += "Session: " + session_ + "\r\n";
     text += "\r\n";
+    if (!send_raw(text))
+        return RtspReply();
+    return reply_by(std::chrono::steady_clock::now() + kReplyDeadline);
+}
+
+RtspReply RtspWireClient::reply_by(std::chrono::steady_clock::time_point deadline)
+{
     RtspReply reply;
-    if (fd_ < 0 || send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size()))
-        return reply;
-    auto deadline = std::chrono::steady_clock::now() + kReplyDeadline;
     for (;;) {
         InterleavedPacket packet;
         while (take_packet(&packet))
@@ -195,6 +200,22 @@ RtspReply RtspWireClient::request(const std::string &method, const std::string &
         if (take_reply(&reply) || !fill(deadline))
             return reply;
     }
+}
+
+RtspReply RtspWireClient::next_reply(std::chrono::milliseconds timeout)
+{
+    return reply_by(std::chrono::steady_clock::now() + timeout);
+}
+
+void RtspWireClient::shut_down()
+{
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR);
+}
+
+bool RtspWireClient::send_raw(const std::string &bytes)
+{
+    return fd_ >= 0 && send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
 }
 
 std::string RtspWireClient::play(const std::string &url)

@@ -61,8 +61,21 @@ class RtspWireClient {
     bool wait_closed(std::chrono::milliseconds timeout);
     void close();
 
+    // Bytes as they are, for requests a player would never send; false once the server
+    // no longer takes them (it closed or reset the connection).
+    bool send_raw(const std::string &bytes);
+    // The next answer the server sends (interleaved packets on the way are kept).
+    RtspReply next_reply(std::chrono::milliseconds timeout);
+    bool closed_by_server() const { return eof_; }
+    // Ends both directions of the connection, also for a send that blocks on another
+    // thread; close() still frees it.
+    void shut_down();
+    // The CSeq of the last request sent.
+    int last_cseq() const { return cseq_; }
+
   private:
     bool fill(std::chrono::steady_clock::time_point deadline);
+    RtspReply reply_by(std::chrono::steady_clock::time_point deadline);
     bool take_packet(InterleavedPacket *out);
     bool take_reply(RtspReply *out);
 

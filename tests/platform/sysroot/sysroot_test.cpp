@@ -1,3 +1,4 @@
+#include "sandbox_root.h"
 #include "sysroot.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +10,8 @@
 namespace {
 
 class SysrootPath : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        const char *old = std::getenv("PANEL_SYSROOT");
-        had_value_ = old != nullptr;
-        if (had_value_)
-            old_value_ = old;
-    }
-    void TearDown() override
-    {
-        if (had_value_)
-            setenv("PANEL_SYSROOT", old_value_.c_str(), 1);
-        else
-            unsetenv("PANEL_SYSROOT");
-    }
-
   private:
-    bool had_value_ = false;
-    std::string old_value_;
+    KeptEnvironmentVariable sysroot_{"PANEL_SYSROOT"};
 };
 
 std::string cwd()
