@@ -74,36 +74,31 @@ bool thirds_fit(const Image &src, int width, int height)
 }
 
 // Band y0 of a banded source, scaled into `band` and converted into the destination.
-IM_STATUS band_scaled_to_bgra(const Image &src, const Image &dst, int y0, uint8_t *band)
+void band_scaled_to_bgra(const Image &src, const Image &dst, int y0, uint8_t *band)
 {
     const int w = dst.width;
-    uint8_t *row_tmp = scratch_take(Scratch::ScaleRow, static_cast<size_t>(src.stride));
-    if (row_tmp == nullptr)
-        return IM_STATUS_OUT_OF_MEMORY;
     uint8_t *luma = band, *chroma = band + static_cast<size_t>(w) * kBand;
     const int first = y0 * 3 / 2; // the band's first source luma row
     PlaneView src_y{src.row(first), src.width, kBand * 3 / 2, src.stride};
     PlaneView src_c{src.chroma_row(first), src.width / 2, kBand * 3 / 4, src.stride};
-    plane_scale_thirds(src_y, PlaneView{luma, w, kBand, w}, 1, row_tmp);
-    plane_scale_thirds(src_c, PlaneView{chroma, w / 2, kBand / 2, w}, 2, row_tmp);
+    plane_scale_thirds(src_y, PlaneView{luma, w, kBand, w}, 1);
+    plane_scale_thirds(src_c, PlaneView{chroma, w / 2, kBand / 2, w}, 2);
     // libyuv's ARGB is B, G, R, A in memory; the matrix is BT.601 limited range.
     libyuv::NV12ToARGB(luma, w, chroma, w, dst.row(y0), dst.stride, w, kBand);
-    return IM_STATUS_SUCCESS;
 }
 
 // Fills the destination's rows y0 .. y0 + rows - 1 (y0 even) from a source.
-IM_STATUS source_to_bgra(const Source &lower, const Image &dst, int y0, int rows, uint8_t *band)
+void source_to_bgra(const Source &lower, const Image &dst, int y0, int rows, uint8_t *band)
 {
     const Image &src = lower.image;
     if (lower.banded)
-        return band_scaled_to_bgra(src, dst, y0, band);
-    if (src.format == RK_FORMAT_YCbCr_420_SP)
+        band_scaled_to_bgra(src, dst, y0, band);
+    else if (src.format == RK_FORMAT_YCbCr_420_SP)
         libyuv::NV12ToARGB(src.row(y0), src.stride, src.chroma_row(y0), src.stride, dst.row(y0),
                            dst.stride, dst.width, rows);
     else
         for (int y = y0; y < y0 + rows; ++y)
             std::memcpy(dst.row(y), src.row(y), static_cast<size_t>(dst.width) * 4);
-    return IM_STATUS_SUCCESS;
 }
 
 IM_STATUS blend_rows(const Layer &lower, const Layer &upper, const Image &dst)
@@ -121,11 +116,8 @@ IM_STATUS blend_rows(const Layer &lower, const Layer &upper, const Image &dst)
         if (upper.kind == Layer::Kind::Dst) // kept before the lower layer overwrites them
             for (int i = 0; i < rows; ++i)
                 std::memcpy(rows_tmp + i * row_bytes, dst.row(y0 + i), row_bytes);
-        if (lower.kind == Layer::Kind::Src) {
-            IM_STATUS status = source_to_bgra(*lower.src, dst, y0, rows, band);
-            if (status != IM_STATUS_SUCCESS)
-                return status;
-        }
+        if (lower.kind == Layer::Kind::Src)
+            source_to_bgra(*lower.src, dst, y0, rows, band);
         for (int i = 0; upper.kind != Layer::Kind::None && i < rows; ++i) {
             const uint8_t *over = upper.kind == Layer::Kind::Dst
                                       ? rows_tmp + i * row_bytes

@@ -1,7 +1,7 @@
 // The source-over kernel with straight alpha. UI layers are mostly fully transparent
-// or fully opaque, so groups of pixels are skipped or copied whole; the pixels in
-// between are mixed with vector instructions where the picture beneath is opaque
-// (the camera's), one by one elsewhere.
+// or fully opaque, so groups of 16 pixels (a cache line) are told apart first: skipped
+// when clear, copied when solid; the pixels of the other groups are mixed with vector
+// instructions where the picture beneath is opaque (the camera's), one by one elsewhere.
 
 #include "rga_image.h"
 
@@ -10,19 +10,22 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(RGA_HAS_AVX2_COPIES)
+#include <immintrin.h>
+#endif
 
 namespace rga {
 
 namespace {
 
 // round(x / 255) for x up to 255 * 255.
-inline uint32_t div255(uint32_t x)
+RGA_LOOP uint32_t div255(uint32_t x)
 {
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
 
-inline void over_pixel(const uint8_t *fg, uint8_t *out)
+RGA_LOOP void over_pixel(const uint8_t *fg, uint8_t *out)
 {
     uint32_t fg_a = fg[3];
     if (fg_a == 0)
@@ -47,9 +50,13 @@ inline void over_pixel(const uint8_t *fg, uint8_t *out)
 }
 
 #if defined(__SSE2__)
+constexpr int kGroup = 16; // pixels
+
+enum class Group { Clear, Solid, Mixed };
+
 // Four pixels over four opaque ones, in 16-bit lanes: the opaque case of over_pixel,
 // exact to the bit, alpha kept at 255.
-inline __m128i over_opaque_4(__m128i fg, __m128i out)
+RGA_LOOP __m128i over_opaque_4(__m128i fg, __m128i out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -66,43 +73,107 @@ inline __m128i over_opaque_4(__m128i fg, __m128i out)
     return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
-// 16 pixels at a time: skipped when the UI is clear there, copied when it is solid,
-// mixed four at a time over an opaque picture, else pixel by pixel. Returns the pixels
-// done.
-int blend_row_over_groups(const uint8_t *fg, uint8_t *out, int n)
+// A group that is neither clear nor solid: four pixels at a time over an opaque
+// picture, else pixel by pixel.
+RGA_LOOP void group_mix(const uint8_t *fg, uint8_t *out)
 {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        __m128i *dst = reinterpret_cast<__m128i *>(out) + k;
+        const __m128i under = _mm_loadu_si128(dst);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(under, alpha), alpha)) == 0xFFFF)
+            _mm_storeu_si128(
+                dst,
+                over_opaque_4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fg) + k), under));
+        else
+            for (int p = 0; p < 4; ++p)
+                over_pixel(fg + (k * 4 + p) * 4, out + (k * 4 + p) * 4);
+    }
+}
+
+// Clear when no pixel of the group has any alpha, solid when every one is opaque.
+RGA_LOOP Group group_of(const uint8_t *fg)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i *v = reinterpret_cast<const __m128i *>(fg);
+    const __m128i v0 = _mm_loadu_si128(v), v1 = _mm_loadu_si128(v + 1);
+    const __m128i v2 = _mm_loadu_si128(v + 2), v3 = _mm_loadu_si128(v + 3);
+    const __m128i any =
+        _mm_and_si128(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)), alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF)
+        return Group::Clear;
+    const __m128i all = _mm_and_si128(_mm_and_si128(v0, v1), _mm_and_si128(v2, v3));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(all, alpha), alpha)) == 0xFFFF
+               ? Group::Solid
+               : Group::Mixed;
+}
+
+#if defined(RGA_HAS_AVX2_COPIES)
+// The same test on two 32-byte halves, whose alpha bytes one instruction tests each
+// way. Inlined only into the AVX2 copy of the row loop, so it cannot be always_inline
+// like the helpers both copies share.
+RGA_AVX2 inline Group group_of_avx2(const uint8_t *fg)
+{
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i *v = reinterpret_cast<const __m256i *>(fg);
+    const __m256i v0 = _mm256_loadu_si256(v), v1 = _mm256_loadu_si256(v + 1);
+    if (_mm256_testz_si256(_mm256_or_si256(v0, v1), alpha))
+        return Group::Clear;
+    return _mm256_testc_si256(_mm256_and_si256(v0, v1), alpha) ? Group::Solid : Group::Mixed;
+}
+#endif
+
+// Whole groups of a row; returns the pixels done.
+template <Group (*Classify)(const uint8_t *)>
+RGA_LOOP int row_groups_loop(const uint8_t *fg, uint8_t *out, int n)
+{
     int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (; i + kGroup <= n; i += kGroup) {
         const uint8_t *f = fg + static_cast<size_t>(i) * 4;
         uint8_t *o = out + static_cast<size_t>(i) * 4;
-        __m128i v[4], any = zero, all = alpha;
-        for (int k = 0; k < 4; ++k) {
-            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f) + k);
-            any = _mm_or_si128(any, v[k]);
-            all = _mm_and_si128(all, v[k]);
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, alpha), zero)) == 0xFFFF)
-            continue;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, alpha)) == 0xFFFF) {
-            std::memcpy(o, f, 64);
-            continue;
-        }
-        for (int k = 0; k < 4; ++k) {
-            __m128i *dst = reinterpret_cast<__m128i *>(o) + k;
-            __m128i under = _mm_loadu_si128(dst);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(under, alpha), alpha)) == 0xFFFF)
-                _mm_storeu_si128(dst, over_opaque_4(v[k], under));
-            else
-                for (int p = 0; p < 4; ++p)
-                    over_pixel(f + (k * 4 + p) * 4, o + (k * 4 + p) * 4);
+        switch (Classify(f)) {
+        case Group::Clear:
+            break;
+        case Group::Solid:
+            std::memcpy(o, f, kGroup * 4);
+            break;
+        case Group::Mixed:
+            group_mix(f, o);
+            break;
         }
     }
     return i;
 }
+
+int row_groups_plain(const uint8_t *fg, uint8_t *out, int n)
+{
+    return row_groups_loop<group_of>(fg, out, n);
+}
+
+#if defined(RGA_HAS_AVX2_COPIES)
+RGA_AVX2 int row_groups_avx2(const uint8_t *fg, uint8_t *out, int n)
+{
+    return row_groups_loop<group_of_avx2>(fg, out, n);
+}
+#endif
+
+using RowGroups = int (*)(const uint8_t *, uint8_t *, int);
+
+RowGroups row_groups_pick()
+{
+#if defined(RGA_HAS_AVX2_COPIES)
+    if (simd_avx2())
+        return row_groups_avx2;
+#endif
+    return row_groups_plain;
+}
+
+int row_groups(const uint8_t *fg, uint8_t *out, int n)
+{
+    return row_groups_pick()(fg, out, n);
+}
 #else
-int blend_row_over_groups(const uint8_t *, uint8_t *, int)
+int row_groups(const uint8_t *, uint8_t *, int)
 {
     return 0;
 }
@@ -112,7 +183,7 @@ int blend_row_over_groups(const uint8_t *, uint8_t *, int)
 
 void blend_row_over(const uint8_t *fg, uint8_t *out, int n)
 {
-    for (int i = blend_row_over_groups(fg, out, n); i < n; ++i)
+    for (int i = row_groups(fg, out, n); i < n; ++i)
         over_pixel(fg + static_cast<size_t>(i) * 4, out + static_cast<size_t>(i) * 4);
 }
 

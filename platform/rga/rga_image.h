@@ -3,6 +3,7 @@
 // on, and per-thread scratch memory.
 
 #include "rga_buffer_internal.h"
+#include "rga_plane.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ constexpr int kMaxSide = 8192;
 size_t format_bytes(int format, size_t width, size_t height);
 
 // Per-thread scratch areas, one per purpose so that one operation can hold several.
-enum class Scratch { FitA, FitB, Scaled, Planes, ScaleRow, Row, Band, Count };
+enum class Scratch { FitA, FitB, Scaled, Planes, Row, Band, Count };
 
 // A picture that an operation reads or writes, where its buffer lies (`buffer` set),
 // or in scratch memory (no buffer). NV12 chroma rows have the luma rows' stride.
@@ -33,6 +34,13 @@ struct Image {
 
     uint8_t *row(int y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
     uint8_t *chroma_row(int y) const { return chroma + static_cast<ptrdiff_t>(y / 2) * stride; }
+
+    // The planes, chroma as Cb Cr pairs.
+    PlaneView luma_plane() const { return PlaneView{pixels, width, height, stride}; }
+    PlaneView chroma_plane() const
+    {
+        return PlaneView{chroma, (width + 1) / 2, (height + 1) / 2, stride};
+    }
 };
 
 // An all-zero record: no image.

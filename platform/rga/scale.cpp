@@ -44,17 +44,10 @@ IM_STATUS chroma_scale_split(const Image &src, const Image &dst)
 
 IM_STATUS nv12_scale(const Image &src, const Image &dst)
 {
-    uint8_t *row_tmp = scratch_take(Scratch::ScaleRow, static_cast<size_t>(src.stride));
-    if (row_tmp == nullptr)
-        return IM_STATUS_OUT_OF_MEMORY;
-    PlaneView src_y{src.pixels, src.width, src.height, src.stride};
-    PlaneView dst_y{dst.pixels, dst.width, dst.height, dst.stride};
-    if (!plane_scale_thirds(src_y, dst_y, 1, row_tmp))
+    if (!plane_scale_thirds(src.luma_plane(), dst.luma_plane(), 1))
         libyuv::ScalePlane(src.pixels, src.stride, src.width, src.height, dst.pixels, dst.stride,
                            dst.width, dst.height, libyuv::kFilterBilinear);
-    PlaneView src_c{src.chroma, chroma_side(src.width), chroma_side(src.height), src.stride};
-    PlaneView dst_c{dst.chroma, chroma_side(dst.width), chroma_side(dst.height), dst.stride};
-    if (plane_scale_thirds(src_c, dst_c, 2, row_tmp))
+    if (plane_scale_thirds(src.chroma_plane(), dst.chroma_plane(), 2))
         return IM_STATUS_SUCCESS;
     return chroma_scale_split(src, dst);
 }

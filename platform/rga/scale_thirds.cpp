@@ -1,140 +1,160 @@
 // Scaling by exactly two thirds (the camera's 1080 x 1920 turned picture onto a
-// 720 x 1280 panel): three samples give two, weighted 3:1 and 1:3, which is the
-// bilinear filter at that ratio. Written as plain loops that the compiler turns into
-// vector code (this file is built with -O3, and the loops get an AVX2 copy picked at
-// run time), about three times faster than the general filter.
+// 720 x 1280 panel): three samples give two, weighted 3:1 and 1:3 across and down,
+// which is the bilinear filter at that ratio. Each output sample is rounded once:
+//
+//   across:  c = 3 near + far              (per source row, exact)
+//   down:    out = (3 c_near + c_far + 8) / 16
+//
+// so flat colours stay exactly flat. The AVX2 copy takes 24 source bytes of three rows
+// at a time and gives 16 bytes of each of two output rows: a byte shuffle lines up the
+// (near, far) pairs of each output sample, one multiply-add weighs them.
 
 #include "rga_scale_thirds.h"
+
+#include <algorithm>
+
+#if defined(RGA_HAS_AVX2_COPIES)
+#include <immintrin.h>
+#endif
 
 namespace rga {
 
 namespace {
 
-// The loops, inlined into a plain and an AVX2 copy of each kernel below.
-#define RGA_LOOP inline __attribute__((always_inline))
-
-// out = (3 near + far) / 4, rounded.
-RGA_LOOP void rows_mix_loop(const uint8_t *near, const uint8_t *far, uint8_t *out, int n)
+// Byte offsets, within a group of three samples, of output sample k's near and far
+// source samples (channel `c` of samples of `sample_bytes`).
+constexpr int near_offset(int k, int c, int sample_bytes)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>((3 * near[i] + far[i] + 2) >> 2);
+    return (k == 0 ? 0 : 2 * sample_bytes) + c;
 }
 
-// Three one-byte samples give two.
-RGA_LOOP void cols_thirds_1_loop(const uint8_t *in, uint8_t *out, int groups)
+constexpr int far_offset(int c, int sample_bytes)
 {
-    for (int i = 0; i < groups; ++i) {
-        const uint8_t *s = in + 3 * i;
-        out[2 * i] = static_cast<uint8_t>((3 * s[0] + s[1] + 2) >> 2);
-        out[2 * i + 1] = static_cast<uint8_t>((s[1] + 3 * s[2] + 2) >> 2);
-    }
+    return sample_bytes + c;
 }
 
-// Three two-byte samples (Cb Cr pairs) give two. Each pair is one 16-bit lane, so the
-// loop has the shape of the one-byte loop above and vectorises as well; the two bytes
-// of a lane are weighed apart.
-typedef uint16_t __attribute__((may_alias)) pair_t;
-
-RGA_LOOP uint16_t pair_mix(uint16_t near, uint16_t far)
-{
-    const uint16_t lo = static_cast<uint16_t>((3 * (near & 0xFF) + (far & 0xFF) + 2) >> 2);
-    const uint16_t hi = static_cast<uint16_t>((3 * (near >> 8) + (far >> 8) + 2) >> 2);
-    return static_cast<uint16_t>(lo | (hi << 8));
-}
-
-RGA_LOOP void cols_thirds_2_loop(const uint8_t *in, uint8_t *out, int groups)
-{
-    const pair_t *s = reinterpret_cast<const pair_t *>(in);
-    pair_t *o = reinterpret_cast<pair_t *>(out);
-    for (int i = 0; i < groups; ++i) {
-        o[2 * i] = pair_mix(s[3 * i], s[3 * i + 1]);
-        o[2 * i + 1] = pair_mix(s[3 * i + 2], s[3 * i + 1]);
-    }
-}
-
-using RowsMix = void (*)(const uint8_t *, const uint8_t *, uint8_t *, int);
-using ColsThirds = void (*)(const uint8_t *, uint8_t *, int);
-
-struct Kernels {
-    RowsMix rows_mix;
-    ColsThirds cols[2]; // by sample bytes - 1
+// The three source rows of two output rows, and the output rows.
+struct RowTriple {
+    const uint8_t *src[3];
+    uint8_t *out[2];
 };
 
-void rows_mix_plain(const uint8_t *near, const uint8_t *far, uint8_t *out, int n)
+// The first `out_bytes` bytes of both output rows, one at a time.
+template <int SampleBytes> void triple_plain(const RowTriple &t, int out_bytes)
 {
-    rows_mix_loop(near, far, out, n);
+    constexpr int S = SampleBytes;
+    for (int o = 0; o < out_bytes; ++o) {
+        const int g = o / (2 * S), k = o / S % 2, c = o % S;
+        const int base = 3 * S * g;
+        int across[3];
+        for (int r = 0; r < 3; ++r)
+            across[r] =
+                3 * t.src[r][base + near_offset(k, c, S)] + t.src[r][base + far_offset(c, S)];
+        t.out[0][o] = static_cast<uint8_t>((3 * across[0] + across[1] + 8) >> 4);
+        t.out[1][o] = static_cast<uint8_t>((across[1] + 3 * across[2] + 8) >> 4);
+    }
 }
 
-void cols_thirds_1_plain(const uint8_t *in, uint8_t *out, int groups)
+using TripleThirds = void (*)(const RowTriple &, int out_bytes);
+
+#if defined(RGA_HAS_AVX2_COPIES)
+// A step reads 24 source bytes and gives 16 bytes of each output row. Each 128-bit lane
+// works on 12 of the source bytes: the low lane loads bytes 0..15 and uses 0..11, the
+// high lane loads bytes 8..23 and uses 12..23, so no load reaches past the step.
+constexpr int kStepIn = 24, kLaneIn = 12, kHighLaneLoad = 8;
+
+// Byte `byte` of lane `lane` of the shuffle that puts the (near, far) source bytes of
+// each output sample side by side: 16-bit lane j of the result is output sample
+// j / sample_bytes of the lane, channel j % sample_bytes.
+constexpr int step_pair_index(int byte, int lane, int sample_bytes)
 {
-    cols_thirds_1_loop(in, out, groups);
+    const int j = byte / 2, is_far = byte % 2;
+    const int q = j / sample_bytes, c = j % sample_bytes;
+    const int at = lane * kLaneIn + 3 * sample_bytes * (q / 2) +
+                   (is_far ? far_offset(c, sample_bytes) : near_offset(q % 2, c, sample_bytes));
+    return at - lane * kHighLaneLoad;
 }
 
-void cols_thirds_2_plain(const uint8_t *in, uint8_t *out, int groups)
+template <int SampleBytes> struct StepShuffle {
+    alignas(32) int8_t bytes[32];
+    constexpr StepShuffle() : bytes{}
+    {
+        for (int i = 0; i < 32; ++i)
+            bytes[i] = static_cast<int8_t>(step_pair_index(i % 16, i / 16, SampleBytes));
+    }
+};
+
+template <int SampleBytes> constexpr StepShuffle<SampleBytes> kStepShuffle{};
+
+template <int SampleBytes> RGA_AVX2 __m256i step_shuffle()
 {
-    cols_thirds_2_loop(in, out, groups);
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(kStepShuffle<SampleBytes>.bytes));
 }
 
-#if defined(__x86_64__)
-// Picked at run time by a plain test rather than through an ifunc, whose resolver
-// would run before the sanitizers' run-times are up.
-#define RGA_AVX2 __attribute__((target("avx2")))
-
-RGA_AVX2 void rows_mix_avx2(const uint8_t *near, const uint8_t *far, uint8_t *out, int n)
+// 3 near + far of the 16 output samples of a step, in 16-bit lanes.
+RGA_AVX2 inline __m256i step_across(const uint8_t *src, __m256i shuffle)
 {
-    rows_mix_loop(near, far, out, n);
+    const __m256i weights = _mm256_set1_epi16(0x0103); // near x 3, far x 1
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + kHighLaneLoad)), 1);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes, shuffle), weights);
 }
 
-RGA_AVX2 void cols_thirds_1_avx2(const uint8_t *in, uint8_t *out, int groups)
+template <int SampleBytes> RGA_AVX2 void triple_avx2(const RowTriple &t, int out_bytes)
 {
-    cols_thirds_1_loop(in, out, groups);
-}
-
-RGA_AVX2 void cols_thirds_2_avx2(const uint8_t *in, uint8_t *out, int groups)
-{
-    cols_thirds_2_loop(in, out, groups);
-}
-
-Kernels kernels_pick()
-{
-    if (__builtin_cpu_supports("avx2"))
-        return Kernels{rows_mix_avx2, {cols_thirds_1_avx2, cols_thirds_2_avx2}};
-    return Kernels{rows_mix_plain, {cols_thirds_1_plain, cols_thirds_2_plain}};
-}
-#else
-Kernels kernels_pick()
-{
-    return Kernels{rows_mix_plain, {cols_thirds_1_plain, cols_thirds_2_plain}};
+    const int in_bytes = out_bytes / 2 * 3;
+    if (in_bytes < kStepIn) {
+        triple_plain<SampleBytes>(t, out_bytes);
+        return;
+    }
+    const __m256i shuffle = step_shuffle<SampleBytes>();
+    const __m256i round = _mm256_set1_epi16(8);
+    // The last step is moved back to end at the row's end; it writes again what the
+    // step before wrote, the same bytes.
+    for (int i = 0; i < in_bytes; i += kStepIn) {
+        const int at = std::min(i, in_bytes - kStepIn);
+        const __m256i c0 = step_across(t.src[0] + at, shuffle);
+        const __m256i c1 = _mm256_add_epi16(step_across(t.src[1] + at, shuffle), round);
+        const __m256i c2 = step_across(t.src[2] + at, shuffle);
+        const __m256i three_c0 = _mm256_add_epi16(c0, _mm256_add_epi16(c0, c0));
+        const __m256i three_c2 = _mm256_add_epi16(c2, _mm256_add_epi16(c2, c2));
+        const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(three_c0, c1), 4);
+        const __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(three_c2, c1), 4);
+        // Packing leaves lanes as (even 0-7, odd 0-7 | even 8-15, odd 8-15).
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(even, odd), 0xD8);
+        const int o = at / 3 * 2;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t.out[0] + o), _mm256_castsi256_si128(both));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t.out[1] + o),
+                         _mm256_extracti128_si256(both, 1));
+    }
 }
 #endif
 
-const Kernels &kernels()
+TripleThirds kernel_pick(int sample_bytes)
 {
-    static const Kernels picked = kernels_pick();
-    return picked;
+#if defined(RGA_HAS_AVX2_COPIES)
+    if (simd_avx2())
+        return sample_bytes == 1 ? triple_avx2<1> : triple_avx2<2>;
+#endif
+    return sample_bytes == 1 ? triple_plain<1> : triple_plain<2>;
 }
 
 } // namespace
 
-bool plane_scale_thirds(const PlaneView &src, const PlaneView &dst, int sample_bytes,
-                        uint8_t *row_tmp)
+bool plane_scale_thirds(const PlaneView &src, const PlaneView &dst, int sample_bytes)
 {
     if (dst.width * 3 != src.width * 2 || dst.height * 3 != src.height * 2 ||
         (sample_bytes != 1 && sample_bytes != 2))
         return false;
-    const Kernels &k = kernels();
-    const ColsThirds cols = k.cols[sample_bytes - 1];
-    const int row_bytes = src.width * sample_bytes;
-    const int groups = src.width / 3;
+    const TripleThirds triple = kernel_pick(sample_bytes);
+    const int out_bytes = dst.width * sample_bytes;
     for (int i = 0; i < src.height / 3; ++i) {
         const uint8_t *r0 = src.bytes + static_cast<ptrdiff_t>(3 * i) * src.stride;
-        const uint8_t *r1 = r0 + src.stride;
-        const uint8_t *r2 = r1 + src.stride;
         uint8_t *out = dst.bytes + static_cast<ptrdiff_t>(2 * i) * dst.stride;
-        k.rows_mix(r0, r1, row_tmp, row_bytes);
-        cols(row_tmp, out, groups);
-        k.rows_mix(r2, r1, row_tmp, row_bytes);
-        cols(row_tmp, out + dst.stride, groups);
+        triple(RowTriple{{r0, r0 + src.stride, r0 + 2 * static_cast<ptrdiff_t>(src.stride)},
+                         {out, out + dst.stride}},
+               out_bytes);
     }
     return true;
 }

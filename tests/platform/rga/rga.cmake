@@ -9,4 +9,7 @@ panel_add_test(NAME rga_test
                        ${CMAKE_CURRENT_LIST_DIR}/rga_rotate_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/rga_blend_test.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/rga_threads_test.cpp
-               LIBS panel_rga_test_pictures panel_test_framework LABELS threaded)
+                       ${CMAKE_CURRENT_LIST_DIR}/rga_kernels_test.cpp
+               LIBS panel_rga_test_pictures panel_test_framework ${LIBYUV_LIBRARY} LABELS threaded)
+# The kernels' test converts its references as the engine does, with libyuv.
+target_include_directories(rga_test SYSTEM PRIVATE ${LIBYUV_INCLUDE_DIR})

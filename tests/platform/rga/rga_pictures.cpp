@@ -71,6 +71,15 @@ void BgraPicture::fill(Bgra colour)
             at(x, row) = colour;
 }
 
+const TurnCase kTurnCases[3] = {
+    {"clockwise quarter", IM_HAL_TRANSFORM_ROT_90, true,
+     [](int x, int y, int, int sh, int *sx, int *sy) { *sx = y, *sy = sh - 1 - x; }},
+    {"half turn", IM_HAL_TRANSFORM_ROT_180, false,
+     [](int x, int y, int sw, int sh, int *sx, int *sy) { *sx = sw - 1 - x, *sy = sh - 1 - y; }},
+    {"anticlockwise quarter", IM_HAL_TRANSFORM_ROT_270, true,
+     [](int x, int y, int sw, int, int *sx, int *sy) { *sx = sw - 1 - y, *sy = x; }},
+};
+
 static uint8_t clamp_level(double value)
 {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));

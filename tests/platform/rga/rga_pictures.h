@@ -67,6 +67,37 @@ struct BgraPicture {
     TestBuffer buffer;
 };
 
+// The turns the engine makes, and where the sample at (x, y) of a turned picture comes
+// from in a source of sides sw x sh.
+struct TurnCase {
+    const char *name;
+    int code;
+    bool swaps_sides;
+    void (*source_of)(int x, int y, int sw, int sh, int *sx, int *sy);
+};
+extern const TurnCase kTurnCases[3];
+
+// Samples of `dst` that are not where `turn` puts the samples of `src`, a picture of
+// sw x sh; chroma turns on its own half-size grid. Pictures with y(), u() and v() at
+// pixel positions.
+template <typename Picture>
+int turn_misplaced(const TurnCase &turn, Picture &src, Picture &dst, int sw, int sh)
+{
+    const int dw = turn.swaps_sides ? sh : sw, dh = turn.swaps_sides ? sw : sh;
+    int wrong = 0;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            int sx = 0, sy = 0;
+            turn.source_of(x, y, sw, sh, &sx, &sy);
+            wrong += dst.y(x, y) != src.y(sx, sy);
+            int cx = 0, cy = 0;
+            turn.source_of(x / 2, y / 2, sw / 2, sh / 2, &cx, &cy);
+            wrong += dst.u(x, y) != src.u(cx * 2, cy * 2);
+            wrong += dst.v(x, y) != src.v(cx * 2, cy * 2);
+        }
+    return wrong;
+}
+
 // BT.601 limited-range conversion of one NV12 sample, as a reference.
 Bgra yuv_to_bgra(int luma, int cb, int cr);
 

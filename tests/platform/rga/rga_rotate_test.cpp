@@ -7,29 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
-
-// Where the pixel at (x, y) of a w x h turned picture comes from in the source
-// (source sides sw x sh).
-using SourceOf = std::function<void(int x, int y, int sw, int sh, int *sx, int *sy)>;
-
-struct TurnCase {
-    const char *name;
-    int code;
-    bool swaps_sides;
-    SourceOf source_of;
-};
-
-const TurnCase kTurnCases[] = {
-    {"clockwise quarter", IM_HAL_TRANSFORM_ROT_90, true,
-     [](int x, int y, int, int sh, int *sx, int *sy) { *sx = y, *sy = sh - 1 - x; }},
-    {"half turn", IM_HAL_TRANSFORM_ROT_180, false,
-     [](int x, int y, int sw, int sh, int *sx, int *sy) { *sx = sw - 1 - x, *sy = sh - 1 - y; }},
-    {"anticlockwise quarter", IM_HAL_TRANSFORM_ROT_270, true,
-     [](int x, int y, int sw, int, int *sx, int *sy) { *sx = sw - 1 - y, *sy = x; }},
-};
 
 void fill_gradient(Nv12Picture &pic)
 {
@@ -69,19 +48,7 @@ TEST_F(RgaRotate, EverySampleLandsWhereTheTurnPutsIt)
                     dst.fill(0, 0, 0);
                 }
                 ASSERT_EQ(imrotate_t(src.image(), dst.image(), turn.code, 1), IM_STATUS_SUCCESS);
-                int wrong = 0;
-                for (int y = 0; y < dh; ++y)
-                    for (int x = 0; x < dw; ++x) {
-                        int sx = 0, sy = 0;
-                        turn.source_of(x, y, sw, sh, &sx, &sy);
-                        wrong += dst.y(x, y) != src.y(sx, sy);
-                        // Chroma turns on its own half-size grid.
-                        int cx = 0, cy = 0;
-                        turn.source_of(x / 2, y / 2, sw / 2, sh / 2, &cx, &cy);
-                        wrong += dst.u(x, y) != src.u(cx * 2, cy * 2);
-                        wrong += dst.v(x, y) != src.v(cx * 2, cy * 2);
-                    }
-                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(turn_misplaced(turn, src, dst, sw, sh), 0);
             }
         }
 }
