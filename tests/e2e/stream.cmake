@@ -7,7 +7,8 @@ panel_add_test(NAME e2e_stream_test NETNS
 target_include_directories(e2e_stream_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/media)
 
 # stream-camera as a user runs it, in the same kind of namespace: its stop signals at
-# every moment, a port it cannot serve, its usage; and measure-stream's usage.
+# every moment, a port it cannot serve, its usage; and measure-stream as a user runs
+# it (its usage, a stream that ends before its first packet, a stop while it measures).
 panel_add_test(NAME e2e_stream_camera_test NETNS
                SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_camera_test.cpp
                        ${PROJECT_SOURCE_DIR}/tests/tools/child_process.cpp
