@@ -187,14 +187,17 @@ class ViewerWindow : public ::testing::Test {
                                 [&] { return "the viewer said:\n" + viewer_->errors(); });
     }
 
-    // Xvfb picks a free display number and tells it through a pipe.
+    // Xvfb picks a free display number and tells it through a pipe. It listens on the
+    // abstract socket alone: another X server looking for a free number (a test run
+    // beside this one) unlinks the socket file of each number it tries, and a client
+    // that found no file could not connect.
     void start_x_server()
     {
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         x_server_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp"},
+                                     "800x600x24", "-nolisten", "tcp", "-nolisten", "unix"},
             std::vector<std::string>{}, sandbox_.root(), fds[1]);
         close(fds[1]);
         // The number and its line end come in two writes; closing the pipe before
