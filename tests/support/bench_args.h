@@ -6,17 +6,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+// The usage that --help prints before Google Benchmark's own flags.
+inline const char *&bench_usage()
+{
+    static const char *text = "";
+    return text;
+}
 
 // Initialises Google Benchmark from the command line with `defaults` in front; false
 // when the command line holds a flag it does not know (said on standard error).
 // `--help` and `-h` print `usage` and Google Benchmark's flags, and end the program
 // with status 0.
 inline bool bench_initialize(int argc, char **argv, std::vector<const char *> defaults,
-                             void (*usage)())
+                             const char *usage)
 {
     static char help[] = "--help";
+    bench_usage() = usage;
     std::vector<char *> args{argv[0]};
     for (const char *flag : defaults)
         args.push_back(const_cast<char *>(flag));
@@ -24,6 +33,9 @@ inline bool bench_initialize(int argc, char **argv, std::vector<const char *> de
         args.push_back(std::strcmp(argv[i], "-h") == 0 ? help : argv[i]);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data(), usage);
+    benchmark::Initialize(&count, args.data(), [] {
+        std::fputs(bench_usage(), stdout);
+        benchmark::PrintDefaultHelp();
+    });
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }

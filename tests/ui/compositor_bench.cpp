@@ -288,14 +288,12 @@ void compare_with_reference(int rounds)
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(argc, argv, {}, [] {
-            std::printf("usage: compositor_bench [benchmark flags]\n\n"
-                        "The compositor's full-screen and UI-only passes on the RGA stand-in,\n"
-                        "each camera frame flushed from the caches first; then each pass in\n"
-                        "turns with the same pass written with libyuv (300 rounds), medians\n"
-                        "and their ratio. Pin it to one core: taskset -c 2 compositor_bench\n\n");
-            benchmark::PrintDefaultHelp();
-        }))
+    if (!bench_initialize(argc, argv, {},
+                          "usage: compositor_bench [benchmark flags]\n\n"
+                          "The compositor's full-screen and UI-only passes on the RGA stand-in,\n"
+                          "each camera frame flushed from the caches first; then each pass in\n"
+                          "turns with the same pass written with libyuv (300 rounds), medians\n"
+                          "and their ratio. Pin it to one core: taskset -c 2 compositor_bench\n\n"))
         return 1;
     Rig rig;
     g_rig = &rig;
