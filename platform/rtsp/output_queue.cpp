@@ -1,5 +1,7 @@
 #include "output_queue.h"
 
+#include "network_order.h"
+
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -22,8 +24,7 @@ void copy_rtp_header(const uint8_t *packet, uint16_t seq_shift, uint8_t *out)
 {
     std::memcpy(out, packet, kRtpHeader);
     uint16_t seq = static_cast<uint16_t>(((packet[2] << 8) | packet[3]) - seq_shift);
-    out[2] = static_cast<uint8_t>(seq >> 8);
-    out[3] = static_cast<uint8_t>(seq);
+    put_be16(out + 2, seq);
 }
 
 } // namespace
@@ -89,8 +90,7 @@ Drained OutputQueue::write_stream(int fd)
                 uint8_t *prefix = prefixes[prefix_count++];
                 prefix[0] = '$';
                 prefix[1] = item.channel;
-                prefix[2] = static_cast<uint8_t>(size >> 8);
-                prefix[3] = static_cast<uint8_t>(size);
+                put_be16(prefix + 2, static_cast<uint16_t>(size));
                 copy_rtp_header(packet, item.seq_shift, prefix + kInterleavedHeader);
                 size_t skip = (i == 0 && p == item.packet) ? offset : 0;
                 if (skip < kPrefix)

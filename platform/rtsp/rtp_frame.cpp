@@ -1,5 +1,7 @@
 #include "rtp_frame.h"
 
+#include "network_order.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,29 +13,21 @@ constexpr uint8_t kFuA = 28;
 constexpr uint8_t kFuStart = 0x80;
 constexpr uint8_t kFuEnd = 0x40;
 
-void put32(uint8_t *at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value >> 24);
-    at[1] = static_cast<uint8_t>(value >> 16);
-    at[2] = static_cast<uint8_t>(value >> 8);
-    at[3] = static_cast<uint8_t>(value);
-}
-
 } // namespace
 
 void RtpPacketizer::add_packet(RtpFrame *frame, uint32_t rtp_time, const uint8_t *head,
                                size_t head_len, const uint8_t *body, size_t body_len)
 {
-    uint8_t header[kRtpHeader] = {kRtpVersion2, kPayloadType};
-    header[2] = static_cast<uint8_t>(next_seq_ >> 8);
-    header[3] = static_cast<uint8_t>(next_seq_);
-    put32(header + 4, rtp_time);
-    put32(header + 8, ssrc_);
+    std::vector<uint8_t> &bytes = frame->bytes;
+    bytes.push_back(kRtpVersion2);
+    bytes.push_back(kPayloadType);
+    append_be16(&bytes, next_seq_);
+    append_be32(&bytes, rtp_time);
+    append_be32(&bytes, ssrc_);
     ++next_seq_;
-    frame->bytes.insert(frame->bytes.end(), header, header + kRtpHeader);
-    frame->bytes.insert(frame->bytes.end(), head, head + head_len);
-    frame->bytes.insert(frame->bytes.end(), body, body + body_len);
-    frame->ends.push_back(frame->bytes.size());
+    bytes.insert(bytes.end(), head, head + head_len);
+    bytes.insert(bytes.end(), body, body + body_len);
+    frame->ends.push_back(bytes.size());
 }
 
 SharedFrame RtpPacketizer::packetize(const std::vector<NalUnit> &nals, uint32_t rtp_time, bool key,

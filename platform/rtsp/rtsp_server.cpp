@@ -1,6 +1,7 @@
 #include "rtsp_server.h"
 
 #include "live_session.h"
+#include "network_order.h"
 #include "rtcp_report.h"
 #include "rtsp_demo.h"
 
@@ -633,8 +634,8 @@ void RtspServer::send_report(Connection *client, ClientSession *session, uint64_
     // Interleaved: only between frames, never into a client's lagging queue.
     if (client->output.frames() > 1)
         return;
-    std::string framed = {'$', static_cast<char>(session->channel + 1),
-                          static_cast<char>(report.size() >> 8), static_cast<char>(report.size())};
+    std::string framed = {'$', static_cast<char>(session->channel + 1)};
+    append_be16(&framed, static_cast<uint16_t>(report.size()));
     client->output.push_bytes(framed + report);
     write_client(client);
 }
