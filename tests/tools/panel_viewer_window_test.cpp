@@ -153,7 +153,9 @@ class ViewerWindow : public ::testing::Test {
             },
             [&] { return "no viewer window; the viewer said:\n" + viewer_->errors(); },
             test_wait::kDeadline, std::chrono::milliseconds(50)));
-        ASSERT_FALSE(id.empty()) << "the viewer ended: " << viewer_->errors();
+        ASSERT_FALSE(id.empty()) << "the viewer ended: " << viewer_->errors() << "Xvfb on "
+                                 << display_ << " said:\n"
+                                 << x_server_->errors();
         window_ = std::stoul(id);
     }
 
@@ -171,7 +173,6 @@ class ViewerWindow : public ::testing::Test {
             },
             [&] { return "window never settled: " + last; }, test_wait::kDeadline,
             std::chrono::milliseconds(50)));
-        ASSERT_EQ(sscanf(last.c_str(), "X=%d\nY=%d", &win_x_, &win_y_), 2);
     }
 
     std::string geometry() const
@@ -190,14 +191,18 @@ class ViewerWindow : public ::testing::Test {
     // Xvfb picks a free display number and tells it through a pipe. It listens on the
     // abstract socket alone: another X server looking for a free number (a test run
     // beside this one) unlinks the socket file of each number it tries, and a client
-    // that found no file could not connect.
+    // that found no file could not connect. It never resets: by default an X server
+    // starts afresh when its last client leaves, and drops whoever connects meanwhile;
+    // the test's own short xdotool calls leave it without clients while the viewer
+    // is still starting.
     void start_x_server()
     {
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         x_server_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp", "-nolisten", "unix"},
+                                     "800x600x24", "-nolisten", "tcp", "-nolisten", "unix",
+                                     "-noreset"},
             std::vector<std::string>{}, sandbox_.root(), fds[1]);
         close(fds[1]);
         // The number and its line end come in two writes; closing the pipe before
@@ -234,13 +239,17 @@ class ViewerWindow : public ::testing::Test {
 
     void mouse(const std::string &args) { ASSERT_EQ(system(xdo(args).c_str()), 0); }
 
-    // Screen pixels of the w x h rectangle at window position (x, y), row by row.
+    // The window's pixels of the w x h rectangle at (x, y) in it, row by row. Taken from
+    // the window itself, not from the screen at a position read earlier: the viewer
+    // sizes and centres its window in two steps, and a busy machine can show the new
+    // size at the old place.
     std::vector<Rgb> pixels(int x, int y, int w, int h) const
     {
         std::string geometry = std::to_string(w) + "x" + std::to_string(h) + "+" +
-                               std::to_string(win_x_ + x) + "+" + std::to_string(win_y_ + y);
-        std::string out = command_output("DISPLAY=" + display_ + " import -window root -crop " +
-                                         geometry + " -depth 8 rgb:- 2>/dev/null");
+                               std::to_string(x) + "+" + std::to_string(y);
+        std::string out =
+            command_output("DISPLAY=" + display_ + " import -window " + std::to_string(window_) +
+                           " -crop " + geometry + " -depth 8 rgb:- 2>/dev/null");
         std::vector<Rgb> px;
         if (out.size() != size_t(w) * h * 3)
             return px;
@@ -273,7 +282,6 @@ class ViewerWindow : public ::testing::Test {
     std::unique_ptr<TickingPanel> ticking_;
     std::unique_ptr<ChildProcess> viewer_;
     unsigned long window_ = 0;
-    int win_x_ = 0, win_y_ = 0;
 };
 
 TEST_F(ViewerWindow, ShowsThePanelAtItsSizeWithTheGpioLampsBeside)
@@ -375,8 +383,7 @@ TEST_F(ViewerWindow, PanelTallerThanTheScreenIsScaledDownSmoothly)
     ASSERT_TRUE(test_wait::until(
         [&] {
             where = geometry();
-            return sscanf(where.c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &win_x_, &win_y_, &w,
-                          &h) == 4 &&
+            return sscanf(where.c_str(), "X=%*d\nY=%*d\nWIDTH=%d\nHEIGHT=%d", &w, &h) == 2 &&
                    h < 600 && w - kGpioPanelWidth < 200;
         },
         [&] { return "window " + where; }));
@@ -401,7 +408,6 @@ TEST_F(ViewerWindow, MissingDisplayFileIsWaitedForInTheWindowAndSaidOnce)
     ASSERT_TRUE(viewer_said(waiting));
     // The text across the middle of the still empty panel area.
     std::string where = geometry();
-    ASSERT_EQ(sscanf(where.c_str(), "X=%d\nY=%d", &win_x_, &win_y_), 2);
     int w = 0, h = 0;
     ASSERT_EQ(sscanf(where.c_str(), "X=%*d\nY=%*d\nWIDTH=%d\nHEIGHT=%d", &w, &h), 2);
     int text = 0;
