@@ -32,7 +32,7 @@ class PipeRun {
                                            const std::function<std::string()> &seen = {})
     {
         start();
-        int ended_early = 0;
+        ended_early_ = 0;
         int failed = 0;
         ::testing::AssertionResult flowed = test_wait::until(
             [&] {
@@ -44,7 +44,7 @@ class PipeRun {
                 failed = result_.get();
                 if (failed != 0)
                     return true;
-                ++ended_early;
+                ++ended_early_;
                 if (restarting)
                     restarting();
                 start();
@@ -52,13 +52,16 @@ class PipeRun {
             },
             [&] {
                 return "no flowing stream (" + (seen ? seen() : std::string("-")) +
-                       "); the pipe ended by itself " + std::to_string(ended_early) +
+                       "); the pipe ended by itself " + std::to_string(ended_early_) +
                        " times before it flowed";
             });
         if (failed != 0)
             return ::testing::AssertionFailure() << "the pipe failed with " << failed;
         return flowed;
     }
+
+    // How many times the last start_until found the pipe ended by itself before it flowed.
+    int ended_early() const { return ended_early_; }
 
     // Starts the pipe once.
     void start()
@@ -87,4 +90,5 @@ class PipeRun {
 
   private:
     std::future<int> result_;
+    int ended_early_ = 0;
 };

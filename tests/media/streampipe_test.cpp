@@ -113,9 +113,13 @@ TEST_F(StreamingPipe, AStreamThatEndedBeforeItsFirstPacketStreamsWhenStartedAgai
     EXPECT_EQ(result(), 0);
     const std::string out = capture.end().out;
     EXPECT_EQ(fault_pending(), 0u) << "the first get did not fail";
-    EXPECT_EQ(occurrences(out, "Not get stream, timeout!"), 1);
+    // The failed get ended the first run; a loaded machine can end more runs the same
+    // way before one flows. Each ended run timed out once and left its thread once.
+    const int ended = pipe_.ended_early();
+    EXPECT_GE(ended, 1);
+    EXPECT_EQ(occurrences(out, "Not get stream, timeout!"), ended);
     EXPECT_EQ(occurrences(out, "venc exit!"), 1);
-    EXPECT_EQ(occurrences(out, "streamcast_get_stream out"), 2);
+    EXPECT_EQ(occurrences(out, "streamcast_get_stream out"), ended + 1);
     EXPECT_EQ(fake_livecast_deinits(), 1) << "the second run's teardown";
 }
 
