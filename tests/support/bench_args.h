@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +18,11 @@ inline const char *&bench_usage()
     return text;
 }
 
-// Initialises Google Benchmark from the command line with `defaults` in front; false
-// when the command line holds a flag it does not know (said on standard error).
+// Initialises Google Benchmark from the command line with `defaults` in front.
 // `--help` and `-h` print `usage` and Google Benchmark's flags, and end the program
-// with status 0.
-inline bool bench_initialize(int argc, char **argv, std::vector<const char *> defaults,
+// with status 0; a flag it does not know is said on standard error and ends it with
+// status 2, as the project's other programs refuse a command line they cannot use.
+inline void bench_initialize(int argc, char **argv, std::vector<const char *> defaults,
                              const char *usage)
 {
     static char help[] = "--help";
@@ -37,5 +38,13 @@ inline bool bench_initialize(int argc, char **argv, std::vector<const char *> de
         std::fputs(bench_usage(), stdout);
         benchmark::PrintDefaultHelp();
     });
-    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        std::exit(2);
+}
+
+// Runs the benchmarks the command line chose, then releases Google Benchmark.
+inline void bench_run()
+{
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }

@@ -54,21 +54,30 @@ const Program kPrograms[] = {
     {Where::Checkout, "tests/platform/rtsp/measure-rtsp-clients"},
 };
 
-// The programs above and the benchmarks that this build has.
+// The benchmarks that this build has.
+std::vector<Program> benchmarks_built()
+{
+    std::vector<Program> all;
+#ifdef HELP_TEST_BENCHMARKS
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> found;
+        std::istringstream list(HELP_TEST_BENCHMARKS);
+        for (std::string name; std::getline(list, name, ',');)
+            found.push_back(name);
+        return found;
+    }();
+    for (const std::string &name : names)
+        all.push_back({Where::Built, name.c_str()});
+#endif
+    return all;
+}
+
+// The programs above and the benchmarks.
 std::vector<Program> programs_run_by_hand()
 {
     std::vector<Program> all(std::begin(kPrograms), std::end(kPrograms));
-#ifdef HELP_TEST_BENCHMARKS
-    static const std::vector<std::string> benchmarks = [] {
-        std::vector<std::string> names;
-        std::istringstream list(HELP_TEST_BENCHMARKS);
-        for (std::string name; std::getline(list, name, ',');)
-            names.push_back(name);
-        return names;
-    }();
-    for (const std::string &name : benchmarks)
-        all.push_back({Where::Built, name.c_str()});
-#endif
+    std::vector<Program> benchmarks = benchmarks_built();
+    all.insert(all.end(), benchmarks.begin(), benchmarks.end());
     return all;
 }
 
@@ -262,5 +271,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--all"},
                 "format: unknown argument --all"}),
     [](const ::testing::TestParamInfo<Refused> &param_info) { return param_info.param.name; });
+
+// A benchmark refuses a flag it does not know as the tools do, before it measures
+// anything.
+class RefusedBenchmarkFlag : public ::testing::TestWithParam<Program> {
+  protected:
+    SandboxRoot root_;
+};
+
+TEST_P(RefusedBenchmarkFlag, EndsWithStatusTwoAndSaysWhyWritingNothing)
+{
+    Outcome r;
+    ASSERT_TRUE(run(root_, {full_path(GetParam()), "--benchmark_filtre=all"}, &r));
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << "status " << r.status;
+    EXPECT_NE(r.err.find("--benchmark_filtre=all"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(r.left_in_work_dir.empty()) << "written:" << list(r.left_in_work_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Benchmarks, RefusedBenchmarkFlag, ::testing::ValuesIn(benchmarks_built()),
+                         [](const ::testing::TestParamInfo<Program> &param_info) {
+                             return name_of(param_info.param);
+                         });
 
 } // namespace

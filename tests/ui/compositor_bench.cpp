@@ -288,20 +288,18 @@ void compare_with_reference(int rounds)
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(argc, argv, {},
-                          "usage: compositor_bench [benchmark flags]\n\n"
-                          "The compositor's full-screen and UI-only passes on the RGA stand-in,\n"
-                          "each camera frame flushed from the caches first; then each pass in\n"
-                          "turns with the same pass written with libyuv (300 rounds), medians\n"
-                          "and their ratio. Pin it to one core: taskset -c 2 compositor_bench\n\n"))
-        return 1;
+    bench_initialize(argc, argv, {},
+                     "usage: compositor_bench [benchmark flags]\n\n"
+                     "The compositor's full-screen and UI-only passes on the RGA stand-in,\n"
+                     "each camera frame flushed from the caches first; then each pass in\n"
+                     "turns with the same pass written with libyuv (300 rounds), medians\n"
+                     "and their ratio. Pin it to one core: taskset -c 2 compositor_bench\n\n");
     Rig rig;
     g_rig = &rig;
     // The compositor runs for hours: measure it warm, every buffer already met.
     for (const Block &cam : rig.frames)
         full_screen_pass(cam), full_screen_pass(cam);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_run();
     compare_with_reference(300);
     return 0;
 }

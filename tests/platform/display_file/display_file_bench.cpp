@@ -199,14 +199,12 @@ void compare(const char *name, int rounds, const std::function<void()> &ours,
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(argc, argv, {},
-                          "usage: display_file_bench [benchmark flags]\n\n"
-                          "The display file's writer and reader on a 720x1280 frame, each beside\n"
-                          "plain memcpy of the same rows; then each in turns with its memcpy\n"
-                          "(501 rounds), medians and their ratio.\n\n"))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_initialize(argc, argv, {},
+                     "usage: display_file_bench [benchmark flags]\n\n"
+                     "The display file's writer and reader on a 720x1280 frame, each beside\n"
+                     "plain memcpy of the same rows; then each in turns with its memcpy\n"
+                     "(501 rounds), medians and their ratio.\n\n");
+    bench_run();
     std::printf("\nIn turns with plain memcpy of the same %ux%u rows:\n", kW, kH);
     compare(
         "writer", 501, [] { bench().put(); }, [] { bench().memcpy_in(); });

@@ -155,15 +155,13 @@ BENCHMARK(BM_ButtonPressRedraw)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(argc, argv, {},
-                          "usage: lvgl_bench [benchmark flags]\n\n"
-                          "The LVGL stand-in on the panel's 720x1280 screen: a full redraw of a\n"
-                          "preview-like screen (goal under 8 ms) and a timer-handler call with\n"
-                          "nothing to redraw (goal under 20 us). For steady figures:\n"
-                          "  lvgl_bench --benchmark_repetitions=5 "
-                          "--benchmark_report_aggregates_only=true\n\n"))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_initialize(argc, argv, {},
+                     "usage: lvgl_bench [benchmark flags]\n\n"
+                     "The LVGL stand-in on the panel's 720x1280 screen: a full redraw of a\n"
+                     "preview-like screen (goal under 8 ms) and a timer-handler call with\n"
+                     "nothing to redraw (goal under 20 us). For steady figures:\n"
+                     "  lvgl_bench --benchmark_repetitions=5 "
+                     "--benchmark_report_aggregates_only=true\n\n");
+    bench_run();
     return 0;
 }

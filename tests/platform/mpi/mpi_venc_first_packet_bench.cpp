@@ -102,17 +102,15 @@ BENCHMARK(BM_PipeChannelToItsFirstPacket)
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(
-            argc, argv, {"--benchmark_repetitions=10"},
-            "usage: mpi_venc_first_packet_bench [benchmark flags]\n"
-            "\n"
-            "Starts the streaming pipe's encoder channel on the running 1080p camera, as the\n"
-            "pipe does, 10 rounds by default (--benchmark_repetitions=N for more), and times\n"
-            "each from StartRecvFrame to the first packet (the counters: StartRecvFrame\n"
-            "itself, the first GetStream's wait, and whether it passed the stream thread's\n"
-            "3000 ms). Prints each round, the medians and the worst round.\n\n"))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_initialize(
+        argc, argv, {"--benchmark_repetitions=10"},
+        "usage: mpi_venc_first_packet_bench [benchmark flags]\n"
+        "\n"
+        "Starts the streaming pipe's encoder channel on the running 1080p camera, as the\n"
+        "pipe does, 10 rounds by default (--benchmark_repetitions=N for more), and times\n"
+        "each from StartRecvFrame to the first packet (the counters: StartRecvFrame\n"
+        "itself, the first GetStream's wait, and whether it passed the stream thread's\n"
+        "3000 ms). Prints each round, the medians and the worst round.\n\n");
+    bench_run();
     return 0;
 }

@@ -165,20 +165,18 @@ BENCHMARK(BM_Y4mFramePerSample)->Apply(sizes);
 int main(int argc, char **argv)
 {
     // Interleaved unless the command line says otherwise.
-    if (!bench_initialize(argc, argv, {"--benchmark_enable_random_interleaving=true"},
-                          "usage: sensor_y4m_bench [benchmark flags]\n\n"
-                          "One 1080p frame from a Y4M file of 1080p and of 720p pictures, with\n"
-                          "libyuv and with the per-sample conversion it replaced (15 interleaved\n"
-                          "repetitions each); the files go to a temporary folder under /tmp.\n\n"))
-        return 1;
+    bench_initialize(argc, argv, {"--benchmark_enable_random_interleaving=true"},
+                     "usage: sensor_y4m_bench [benchmark flags]\n\n"
+                     "One 1080p frame from a Y4M file of 1080p and of 720p pictures, with\n"
+                     "libyuv and with the per-sample conversion it replaced (15 interleaved\n"
+                     "repetitions each); the files go to a temporary folder under /tmp.\n\n");
     char dir[] = "/tmp/sensor-y4m-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr)
         return 1;
     g_dir = dir;
     write_file(1920, 1080);
     write_file(1280, 720);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_run();
     for (const char *size : {"1920x1080", "1280x720"})
         unlink((g_dir + "/" + size + ".y4m").c_str());
     rmdir(dir);

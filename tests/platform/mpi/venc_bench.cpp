@@ -221,14 +221,12 @@ BENCHMARK(BM_StandInBesidePlainLibx264)
 
 int main(int argc, char **argv)
 {
-    if (!bench_initialize(argc, argv, {},
-                          "usage: venc_bench [benchmark flags]\n\n"
-                          "The stand-in's 1080p H.264 encoder and plain libx264 with the same\n"
-                          "settings take turns picture for picture (15 runs of at least 2 s);\n"
-                          "tests/platform/mpi/measure-encoder runs it pinned to one core.\n\n"))
-        return 1;
+    bench_initialize(argc, argv, {},
+                     "usage: venc_bench [benchmark flags]\n\n"
+                     "The stand-in's 1080p H.264 encoder and plain libx264 with the same\n"
+                     "settings take turns picture for picture (15 runs of at least 2 s);\n"
+                     "tests/platform/mpi/measure-encoder runs it pinned to one core.\n\n");
     pictures(); // made before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_run();
     return 0;
 }
