@@ -79,11 +79,6 @@ function(panel_add_test)
                         ${netns})
 endfunction()
 
-# panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [LABELS threaded ...] [ENV K=V ...])
-# A C program that uses a delivered module through its public header, as the module's
-# C users do: compiled as C, so the build fails when the header is not C or a function
-# cannot be linked by its plain name; run by CTest, where a failed check ends it with a
-# non-zero status (tests/support/c_check.h).
 # panel_add_benchmark(NAME n SOURCES a.cpp ... [LIBS l ...])
 # A Google Benchmark program, run by hand (never by CTest), built where the library
 # is installed. It starts through bench_initialize (tests/support/bench_args.h), so it
@@ -98,6 +93,11 @@ function(panel_add_benchmark)
     set_property(GLOBAL APPEND PROPERTY PANEL_BENCHMARKS ${B_NAME})
 endfunction()
 
+# panel_add_c_test(NAME n SOURCES a.c ... LIBS l ... [LABELS threaded ...] [ENV K=V ...])
+# A C program that uses a delivered module through its public header, as the module's
+# C users do: compiled as C, so the build fails when the header is not C or a function
+# cannot be linked by its plain name; run by CTest, where a failed check ends it with a
+# non-zero status (tests/support/c_check.h).
 function(panel_add_c_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})

@@ -18,6 +18,12 @@ constexpr int kMaxSide = 8192;
 // NV12 sizes round the chroma plane up); 0 for an unknown format or an empty picture.
 size_t format_bytes(int format, size_t width, size_t height);
 
+// Samples of an NV12 chroma row or column for a side of `side` pixels.
+inline int chroma_side(int side)
+{
+    return (side + 1) / 2;
+}
+
 // Per-thread scratch areas, one per purpose so that one operation can hold several.
 enum class Scratch { FitA, FitB, Scaled, Planes, Row, Band, Count };
 
@@ -39,7 +45,7 @@ struct Image {
     PlaneView luma_plane() const { return PlaneView{pixels, width, height, stride}; }
     PlaneView chroma_plane() const
     {
-        return PlaneView{chroma, (width + 1) / 2, (height + 1) / 2, stride};
+        return PlaneView{chroma, chroma_side(width), chroma_side(height), stride};
     }
 };
 

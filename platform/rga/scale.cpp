@@ -16,11 +16,6 @@ namespace rga {
 
 namespace {
 
-int chroma_side(int side)
-{
-    return (side + 1) / 2;
-}
-
 // The general path for chroma: split into Cb and Cr planes, scale each, merge.
 IM_STATUS chroma_scale_split(const Image &src, const Image &dst)
 {

@@ -7,8 +7,6 @@ panel_add_test(NAME tools_help_test
 target_compile_definitions(tools_help_test PRIVATE PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(tools_help_test lvgl-snapshot panel-snapshot panel-viewer scanout-demo
                  scanout-demo-libdrm stream-camera)
-# The RTSP measuring program is a tool of the PC's build only, as
-# tests/platform/rtsp/rtsp.cmake builds it.
 # The benchmarks are declared all over tests/ (panel_add_benchmark); they join the
 # test once every folder has declared its own.
 function(panel_help_test_benchmarks)
@@ -20,6 +18,8 @@ function(panel_help_test_benchmarks)
     endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL panel_help_test_benchmarks)
+# The RTSP measuring program is a tool of the PC's build only, as
+# tests/platform/rtsp/rtsp.cmake builds it.
 if(NOT CMAKE_CROSSCOMPILING)
     add_dependencies(tools_help_test rtsp_measure)
     target_compile_definitions(tools_help_test PRIVATE HELP_TEST_PC_TOOLS=1)
